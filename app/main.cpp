@@ -1,0 +1,5 @@
+#include "app/zurvodat.h"
+
+int main(int argc, char* argv[]) {
+    zurvodat(argc, argv);
+}

@@ -1,0 +1,95 @@
+#include "platform/memory.h"
+
+#include "app/zurvodat.h"
+#include "platform/services.h"
+#include "text/text_stream.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <cstring>
+
+namespace {
+
+constexpr int log_handle = 3;
+
+const memory_platform::RunInput* current_input;
+// Static, not local to run: a local changed between setjmp and longjmp is not to be trusted.
+memory_platform::RunResult current_run;
+std::size_t file_position;
+std::jmp_buf run_end;
+
+} // namespace
+
+namespace services {
+
+int open_file(const char*, Error& error) {
+    if (!current_input->file) {
+        error = ENOENT;
+        return -1;
+    }
+    file_position = 0;
+    return log_handle;
+}
+
+long read_file(int, void* into, std::size_t size, Error&) {
+    ++current_run.file_reads;
+    const std::vector<std::uint8_t>& file = *current_input->file;
+    const std::size_t got = std::min(size, file.size() - file_position);
+    std::memcpy(into, file.data() + file_position, got);
+    file_position += got;
+    return static_cast<long>(got);
+}
+
+void close_file(int) {}
+
+bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& error) {
+    if (channel == Channel::output && current_input->output_fails) {
+        error = ENOSPC;
+        return false;
+    }
+    std::string& into = channel == Channel::output ? current_run.out : current_run.err;
+    into.append(static_cast<const char*>(bytes), size);
+    return true;
+}
+
+int read_key() {
+    const std::string& keys = current_input->keys;
+    if (static_cast<std::size_t>(current_run.keys_read) == keys.size())
+        return -1;
+    return static_cast<unsigned char>(keys[current_run.keys_read++]);
+}
+
+const char* error_text(Error error) {
+    return std::strerror(error);
+}
+
+// The core holds no resources a skipped frame would need to release, so leaving its frames by
+// a jump is sound.
+void exit_process(int status) {
+    current_run.status = status;
+    std::longjmp(run_end, 1);
+}
+
+} // namespace services
+
+namespace memory_platform {
+
+RunResult run(const std::vector<std::string>& arguments, const RunInput& input) {
+    current_run = RunResult{-1, {}, {}, 0, 0};
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    for (text::TextStream* stream : {&text::standard_output, &text::standard_error}) {
+        stream->used = 0;
+        stream->failed = false;
+    }
+    current_input = &input;
+    file_position = 0;
+    if (setjmp(run_end) == 0)
+        zurvodat(static_cast<int>(arguments.size()), argv.data());
+    return current_run;
+}
+
+} // namespace memory_platform

@@ -1,0 +1,30 @@
+// Services over memory: the whole program runs inside the calling process, with zurvo.dat,
+// standard input and both output channels held in memory. Tests and the fuzzer use it to drive
+// the real core, failures and exits included, many times a second.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace memory_platform {
+
+struct RunInput {
+    std::optional<std::vector<std::uint8_t>> file; // zurvo.dat's bytes; none: there is no file
+    std::string keys;                              // standard input, ending after its last byte
+    bool output_fails = false;                     // every write to standard output fails
+};
+
+struct RunResult {
+    int status;
+    std::string out;
+    std::string err;
+    int file_reads; // read calls on zurvo.dat
+    int keys_read;
+};
+
+// Runs the command with these arguments (program name first). Not reentrant.
+RunResult run(const std::vector<std::string>& arguments, const RunInput& input);
+
+} // namespace memory_platform

@@ -1,0 +1,149 @@
+// Services for Linux and other POSIX systems, straight on the system calls.
+#include "platform/services.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// The terminal as it was before the key wait changed it, and whether it needs putting back.
+termios saved_terminal;
+volatile std::sig_atomic_t terminal_changed = 0;
+
+constexpr int ending_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+void restore_terminal() {
+    if (terminal_changed) {
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_terminal);
+        terminal_changed = 0;
+    }
+}
+
+void enter_key_mode();
+
+// A signal that ends the process, or stops it, must not leave the terminal without echo: put
+// it back, then let the signal do what it would have done.
+extern "C" void on_signal(int signal_number) {
+    const int saved_errno = errno;
+    restore_terminal();
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number); // delivered once this handler returns
+    errno = saved_errno;
+}
+
+extern "C" void on_continue(int) {
+    const int saved_errno = errno;
+    enter_key_mode();
+    errno = saved_errno;
+}
+
+void set_handler(int signal_number, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+}
+
+// No echo, no line editing, and Enter arriving as the carriage return it is.
+void enter_key_mode() {
+    termios raw = saved_terminal;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    for (const int signal_number : ending_signals)
+        set_handler(signal_number, on_signal);
+    set_handler(SIGTSTP, on_signal);
+    set_handler(SIGCONT, on_continue);
+    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0)
+        terminal_changed = 1;
+}
+
+bool key_mode_started = false;
+
+void start_key_mode() {
+    key_mode_started = true;
+    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_terminal) == 0)
+        enter_key_mode();
+}
+
+} // namespace
+
+namespace services {
+
+int open_file(const char* name, Error& error) {
+    int handle;
+    do
+        handle = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    while (handle < 0 && errno == EINTR);
+    if (handle < 0)
+        error = errno;
+    return handle;
+}
+
+long read_file(int handle, void* into, std::size_t size, Error& error) {
+    auto* const bytes = static_cast<unsigned char*>(into);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = read(handle, bytes + got, size - got);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            return -1;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(got);
+}
+
+void close_file(int handle) {
+    close(handle);
+}
+
+bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& error) {
+    const int handle = channel == Channel::output ? STDOUT_FILENO : STDERR_FILENO;
+    const auto* const data = static_cast<const unsigned char*>(bytes);
+    std::size_t sent = 0;
+    while (sent < size) {
+        const ssize_t n = write(handle, data + sent, size - sent);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            return false;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+int read_key() {
+    if (!key_mode_started)
+        start_key_mode();
+    unsigned char key;
+    for (;;) {
+        const ssize_t n = read(STDIN_FILENO, &key, 1);
+        if (n == 1)
+            return key;
+        if (n == 0 || errno != EINTR)
+            return -1;
+    }
+}
+
+const char* error_text(Error error) {
+    return std::strerror(error);
+}
+
+void exit_process(int status) {
+    restore_terminal();
+    _exit(status);
+}
+
+} // namespace services

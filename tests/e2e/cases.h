@@ -1,0 +1,28 @@
+// The end-to-end cases: a zurvo.dat (or none), a command line and a standard input, with the
+// bytes and status the program must give. One table, run against every build of the program.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct Case {
+    std::string name; // also usable as a file name
+    std::vector<std::string> arguments;
+    std::optional<std::vector<std::uint8_t>> file; // none: no zurvo.dat in the directory
+    std::string keys;                              // standard input
+    std::string out;
+    std::string err;
+    int status;
+};
+
+std::vector<Case> cases();
+
+// What standard error shows on the usage path, with the Japanese text turned into CP932 by
+// iconv rather than taken from the program's own tables.
+std::string usage_screen();
+
+} // namespace e2e

@@ -1,0 +1,40 @@
+// Runs the built program as a child process in a directory of its own, as a user would.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct Outcome {
+    int status; // exit status, or 128 + signal number
+    std::string out;
+    std::string err;
+};
+
+// A fresh directory under the system's temporary folder, removed with the object.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+std::string read_file(const std::filesystem::path& path);
+
+// Runs program with arguments in directory, with keys as standard input; stdout goes to
+// stdout_path when one is given (its contents are then not collected).
+Outcome run_program(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::filesystem::path& directory, const std::string& keys,
+                    const std::optional<std::string>& stdout_path = std::nullopt);
+
+} // namespace e2e

@@ -1,0 +1,113 @@
+// The converter's own number writers held against the C library's printf: directly for every
+// value a row can hold, and through whole rows for every value each entry field can take.
+#include "text/number_format.h"
+
+#include "platform/memory.h"
+#include "tests/fixture/log_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+std::string printf_of(const char* format, unsigned value) {
+    char expected[32];
+    std::snprintf(expected, sizeof expected, format, value);
+    return expected;
+}
+
+TEST(NumberFormat, MatchesPrintf) {
+    struct Format {
+        const char* printf_format;
+        std::function<char*(char*, unsigned)> ours;
+    };
+    const Format formats[] = {
+        {"%04d", [](char* at, unsigned v) { return text::format_decimal(at, v, 4, '0'); }},
+        {"%02d", [](char* at, unsigned v) { return text::format_decimal(at, v, 2, '0'); }},
+        {"%2d", [](char* at, unsigned v) { return text::format_decimal(at, v, 2, ' '); }},
+        {"%02X", [](char* at, unsigned v) { return text::format_hex(at, v, 2); }},
+        {"%X", [](char* at, unsigned v) { return text::format_hex(at, v, 1); }},
+    };
+    for (const Format& format : formats) {
+        for (unsigned value = 0; value <= 0x10000; ++value) {
+            char ours[text::max_digits];
+            const std::string got(ours, format.ours(ours, value));
+            ASSERT_EQ(got, printf_of(format.printf_format, value)) << format.printf_format;
+        }
+    }
+}
+
+TEST(NumberFormat, WidestValues) {
+    char ours[text::max_digits];
+    EXPECT_EQ(std::string(ours, text::format_decimal(ours, 4294967295u, 2, '0')), "4294967295");
+    EXPECT_EQ(std::string(ours, text::format_hex(ours, 0xFFFFFFFFu, 1)), "FFFFFFFF");
+}
+
+// One run per field: a ring whose entries take that field through all its values, the other
+// fields fixed, every row compared with printf's.
+TEST(RowFormat, EveryFieldValueMatchesPrintf) {
+    using Setter = std::function<void(fixture::Entry&, unsigned)>;
+    struct Sweep {
+        const char* field;
+        unsigned values;
+        Setter set;
+    };
+    const Sweep sweeps[] = {
+        {"day", 32, [](fixture::Entry& e, unsigned v) { e.day = static_cast<std::uint8_t>(v); }},
+        {"hour", 32, [](fixture::Entry& e, unsigned v) { e.hour = static_cast<std::uint8_t>(v); }},
+        {"minute", 64,
+         [](fixture::Entry& e, unsigned v) { e.minute = static_cast<std::uint8_t>(v); }},
+        {"second", 256,
+         [](fixture::Entry& e, unsigned v) { e.second = static_cast<std::uint8_t>(v); }},
+        {"level", 256,
+         [](fixture::Entry& e, unsigned v) { e.level = static_cast<std::uint8_t>(v); }},
+        {"code", 256,
+         [](fixture::Entry& e, unsigned v) {
+             for (std::size_t i = 0; i < code_size; ++i)
+                 e.code[i] = static_cast<std::uint8_t>(v + 51 * i);
+         }},
+        {"code_tail", 256,
+         [](fixture::Entry& e, unsigned v) { e.code_tail = static_cast<std::uint8_t>(v); }},
+    };
+    // Day 31 is the reference day, so no sweep is cut short by the walk's stopping rule; the
+    // day sweep's 0 is moved to the end, where it ends the walk as an empty slot does.
+    const fixture::Header header{31, 7, 9, {5, 100}};
+    for (const Sweep& sweep : sweeps) {
+        std::vector<fixture::Entry> entries;
+        for (unsigned v = 0; v < sweep.values; ++v) {
+            fixture::Entry entry = fixture::on_day(17);
+            entry.level = 200;
+            entry.hour = 21;
+            entry.code = {0xA0, 0x0B, 0x10, 0xFF, 0x00};
+            sweep.set(entry, sweep.field == std::string("day") ? 31 - v : v);
+            entries.push_back(entry);
+        }
+        std::string expected;
+        for (std::size_t i = entries.size(); i-- > 0;)
+            if (entries[i].day != 0)
+                expected += fixture::expected_row(header, entries[i]);
+        const auto result = memory_platform::run({"zurvodat", "-c"},
+                                                 {fixture::make_log(header, entries), "", false});
+        EXPECT_EQ(result.out, expected) << sweep.field;
+    }
+}
+
+// Year and month come from the header; each pair gets a row before and after the month turn.
+TEST(RowFormat, EveryReferenceYearAndMonthMatchesPrintf) {
+    for (unsigned year = 0; year < 256; ++year) {
+        for (unsigned month = 0; month < 256; month += year % 16 == 0 ? 1 : 17) {
+            const fixture::Header header{
+                10, static_cast<std::uint8_t>(month), static_cast<std::uint8_t>(year), {1, 0}};
+            const std::vector<fixture::Entry> entries{fixture::on_day(10), fixture::on_day(25)};
+            const auto result = memory_platform::run(
+                {"zurvodat", "-c"}, {fixture::make_log(header, entries), "", false});
+            ASSERT_EQ(result.out, fixture::expected_row(header, entries[1]) +
+                                      fixture::expected_row(header, entries[0]))
+                << "year " << year << " month " << month;
+        }
+    }
+}
+
+} // namespace
