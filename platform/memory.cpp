@@ -36,7 +36,8 @@ long read_file(int, void* into, std::size_t size, Error&) {
     ++current_run.file_reads;
     const std::vector<std::uint8_t>& file = *current_input->file;
     const std::size_t got = std::min(size, file.size() - file_position);
-    std::memcpy(into, file.data() + file_position, got);
+    // Not memcpy: an empty file has no data() to copy from, not even nothing.
+    std::copy_n(file.data() + file_position, got, static_cast<std::uint8_t*>(into));
     file_position += got;
     return static_cast<long>(got);
 }

@@ -144,6 +144,7 @@ std::vector<Case> cases() {
         {"usage_for_other_letter", {"-d"}, sample, "\r", "", usage, 1},
         {"usage_ends_with_input", {}, std::nullopt, "no return key", "", usage, 1},
         {"no_file", {"-c"}, std::nullopt, "", "", no_file, 1},
+        {"empty_file", {"-c"}, bytes_of(0, 0), "", "", "zurvo.dat: too short", 1},
         {"short_header", {"-c"}, bytes_of(100, 'm'), "", "", "zurvo.dat: too short", 1},
         {"short_header_with_magic",
          {"-c"},

@@ -1,0 +1,144 @@
+// The converter against arbitrary bytes as zurvo.dat: the real program runs in-process over
+// memory, and whatever it prints must be what a sound run can print. A violation aborts, so
+// libFuzzer keeps the input. The replay driver runs the same checks on stored inputs.
+#include "platform/memory.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t image_size = 4096;
+constexpr std::size_t ring_slots = 357;
+constexpr const char line_end[] = "\r\n";
+constexpr const char* refusals[] = {"zurvo.dat: too short", "zurvo.dat: file version",
+                                    "zurvo.dat: bad ring head"};
+
+[[noreturn]] void violated(const char* rule, std::string_view detail = {}) {
+    std::fprintf(stderr, "zurvodat_fuzz: %s: [%.*s]\n", rule, static_cast<int>(detail.size()),
+                 detail.data());
+    std::abort();
+}
+
+void expect(bool holds, const char* rule, std::string_view detail = {}) {
+    if (!holds)
+        violated(rule, detail);
+}
+
+struct Range {
+    unsigned low;
+    unsigned high;
+    bool holds(unsigned value) const { return value >= low && value <= high; }
+};
+
+// What each field of a row can hold: the year is 1996 plus a byte, less one for an entry of
+// the December before; the month is a byte, less one; the day, hour and minute are bit fields.
+constexpr Range years{1995, 2251};
+constexpr Range months{0, 255};
+constexpr Range days{1, 31};
+constexpr Range hours{0, 31};
+constexpr Range minutes{0, 63};
+constexpr Range bytes{0, 255};
+constexpr Range code_tails{0, 255 * 4};
+constexpr Range coded_levels{9, 255};
+
+// A row is sound when its fields lie in their ranges and the row's defining formats, given
+// those fields, write exactly the row. The parse may be lenient: anything it misreads can't
+// come out of the formats byte for byte.
+bool is_sound_row(const std::string& row) {
+    unsigned year, month, day, hour, minute, second;
+    int date_end = -1;
+    if (std::sscanf(row.c_str(), "%u/%u/%u %u:%u:%u,%n", &year, &month, &day, &hour, &minute,
+                    &second, &date_end) != 6 ||
+        date_end < 0)
+        return false;
+    if (!years.holds(year) || !months.holds(month) || !days.holds(day) || !hours.holds(hour) ||
+        !minutes.holds(minute) || !bytes.holds(second))
+        return false;
+    char rendered[96];
+    const int date_length =
+        std::snprintf(rendered, sizeof rendered, "%04u/%02u/%02u %02u:%02u:%02u,", year, month, day,
+                      hour, minute, second);
+    const char* const rest = row.c_str() + date_end;
+    unsigned code[5], tail, level;
+    if (std::sscanf(rest, "\"%2x%2x%2x%2x%2x%x\",%u", &code[0], &code[1], &code[2], &code[3],
+                    &code[4], &tail, &level) == 7) {
+        if (!code_tails.holds(tail) || tail % 4 != 0 || !coded_levels.holds(level))
+            return false;
+        std::snprintf(rendered + date_length, sizeof rendered - date_length,
+                      "\"%02X%02X%02X%02X%02X%X\",%2u\r\n", code[0], code[1], code[2], code[3],
+                      code[4], tail, level);
+    } else {
+        std::snprintf(rendered + date_length, sizeof rendered - date_length,
+                      "\"           \", 0\r\n");
+    }
+    return row == rendered;
+}
+
+void check_rows(const std::string& out) {
+    std::size_t rows = 0;
+    std::size_t start = 0;
+    while (start < out.size()) {
+        const std::size_t end = out.find(line_end, start);
+        expect(end != std::string::npos, "output ends inside a row", out.substr(start));
+        const std::string row = out.substr(start, end + 2 - start);
+        expect(is_sound_row(row), "row outside the row grammar", row);
+        ++rows;
+        start = end + 2;
+    }
+    expect(rows <= ring_slots, "more rows than the ring has slots");
+}
+
+bool is_refusal(const std::string& err) {
+    for (const char* refusal : refusals)
+        if (err == refusal)
+            return true;
+    return false;
+}
+
+memory_platform::RunResult convert(std::vector<std::uint8_t> file) {
+    memory_platform::RunInput input;
+    input.file = std::move(file);
+    // The walk must end; a run that doesn't is caught by libFuzzer's -timeout.
+    return memory_platform::run({"zurvodat", "-c"}, input);
+}
+
+bool same(const memory_platform::RunResult& a, const memory_platform::RunResult& b) {
+    return a.status == b.status && a.out == b.out && a.err == b.err;
+}
+
+// Nothing after byte 4095 may matter: neither cutting it off nor changing it, nor adding to it.
+void check_tail_ignored(const std::vector<std::uint8_t>& file,
+                        const memory_platform::RunResult& result) {
+    expect(same(convert({file.begin(), file.begin() + image_size}), result),
+           "cutting the bytes after 4095 changed the result");
+    std::vector<std::uint8_t> other = file;
+    for (std::size_t i = image_size; i < other.size(); ++i)
+        other[i] = static_cast<std::uint8_t>(~other[i]);
+    other.push_back(0x5A);
+    expect(same(convert(std::move(other)), result), "other bytes after 4095 changed the result");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::vector<std::uint8_t> file(data, data + size);
+    const memory_platform::RunResult result = convert(file);
+    if (result.status == 0) {
+        expect(size >= image_size, "a file shorter than 4096 bytes was converted");
+        expect(result.err.empty(), "a conversion wrote to stderr", result.err);
+        check_rows(result.out);
+    } else {
+        expect(result.status == 1, "exit status other than 0 or 1");
+        expect(result.out.empty(), "a refused file gave output", result.out);
+        expect(is_refusal(result.err), "refused without one of the refusals", result.err);
+    }
+    if (size >= image_size)
+        check_tail_ignored(file, result);
+    return 0;
+}
