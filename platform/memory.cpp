@@ -69,7 +69,7 @@ const char* error_text(Error error) {
 // a jump is sound.
 void exit_process(int status) {
     current_run.status = status;
-    std::longjmp(run_end, 1);
+    std::longjmp(run_end, 1); // NOLINT(cert-err52-cpp): the core has no exceptions to unwind by
 }
 
 } // namespace services
@@ -79,6 +79,7 @@ namespace memory_platform {
 RunResult run(const std::vector<std::string>& arguments, const RunInput& input) {
     current_run = RunResult{-1, {}, {}, 0, 0};
     std::vector<const char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments)
         argv.push_back(argument.c_str());
     argv.push_back(nullptr);
@@ -88,7 +89,7 @@ RunResult run(const std::vector<std::string>& arguments, const RunInput& input) 
     }
     current_input = &input;
     file_position = 0;
-    if (setjmp(run_end) == 0)
+    if (setjmp(run_end) == 0) // NOLINT(cert-err52-cpp): see exit_process
         zurvodat(static_cast<int>(arguments.size()), argv.data());
     return current_run;
 }

@@ -32,6 +32,7 @@ extern "C" void on_signal(int signal_number) {
     restore_terminal();
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number); // delivered once this handler returns
+    // cppcheck-suppress unreachableCode ; raise() does return: the signal is blocked until then
     errno = saved_errno;
 }
 

@@ -24,6 +24,7 @@ constexpr char* format_unsigned(char* at, unsigned value, unsigned base, unsigne
         value /= base;
     } while (value != 0);
     const std::size_t padded = width < max_digits ? width : max_digits;
+    // cppcheck-suppress knownConditionTrueFalse ; false only for some callers' widths
     for (std::size_t pad = count; pad < padded; ++pad)
         *at++ = fill;
     while (count != 0)

@@ -32,7 +32,9 @@ std::string to_cp932(const std::string& utf8) {
     std::FILE* const file = fdopen(fd, "w");
     std::fwrite(utf8.data(), 1, utf8.size(), file);
     std::fclose(file);
-    std::FILE* const pipe = popen(("iconv -f UTF-8 -t CP932 " + std::string(path)).c_str(), "r");
+    // A fixed command on a name from mkstemp: nothing for a shell to misread.
+    std::FILE* const pipe = popen( // NOLINT(cert-env33-c)
+        ("iconv -f UTF-8 -t CP932 " + std::string(path)).c_str(), "r");
     std::string converted;
     std::array<char, 512> chunk;
     for (std::size_t n; (n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0;)

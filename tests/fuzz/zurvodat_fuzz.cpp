@@ -53,6 +53,7 @@ constexpr Range coded_levels{9, 255};
 bool is_sound_row(const std::string& row) {
     unsigned year, month, day, hour, minute, second;
     int date_end = -1;
+    // NOLINTNEXTLINE(cert-err34-c): a misread field can't survive the comparison below
     if (std::sscanf(row.c_str(), "%u/%u/%u %u:%u:%u,%n", &year, &month, &day, &hour, &minute,
                     &second, &date_end) != 6 ||
         date_end < 0)
@@ -66,6 +67,7 @@ bool is_sound_row(const std::string& row) {
                       hour, minute, second);
     const char* const rest = row.c_str() + date_end;
     unsigned code[5], tail, level;
+    // NOLINTNEXTLINE(cert-err34-c)
     if (std::sscanf(rest, "\"%2x%2x%2x%2x%2x%x\",%u", &code[0], &code[1], &code[2], &code[3],
                     &code[4], &tail, &level) == 7) {
         if (!code_tails.holds(tail) || tail % 4 != 0 || !coded_levels.holds(level))
