@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -66,6 +67,17 @@ void enter_key_mode() {
 
 bool key_mode_started = false;
 
+// The standard streams are shared with whoever started us, and any holder may have made them
+// non-blocking; "not now" is then no failure and no end of input, so wait as a blocking
+// stream would have. Returns whether the call should be tried again.
+bool waited_for(int handle, short event) {
+    if (errno != EAGAIN && errno != EWOULDBLOCK)
+        return false;
+    pollfd ready{handle, event, 0};
+    poll(&ready, 1, -1);
+    return true;
+}
+
 void start_key_mode() {
     key_mode_started = true;
     if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_terminal) == 0)
@@ -115,7 +127,7 @@ bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& 
     while (sent < size) {
         const ssize_t n = write(handle, data + sent, size - sent);
         if (n < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR || waited_for(handle, POLLOUT))
                 continue;
             error = errno;
             return false;
@@ -133,7 +145,7 @@ int read_key() {
         const ssize_t n = read(STDIN_FILENO, &key, 1);
         if (n == 1)
             return key;
-        if (n == 0 || errno != EINTR)
+        if (n == 0 || (errno != EINTR && !waited_for(STDIN_FILENO, POLLIN)))
             return -1;
     }
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace e2e {
 
@@ -174,6 +175,13 @@ std::vector<Case> cases() {
         {"head_past_last_slot", {"-c"}, bad_head(7, 510), "", "", "zurvo.dat: bad ring head", 1},
         {"head_between_slots", {"-c"}, bad_head(2, 255), "", "", "zurvo.dat: bad ring head", 1},
     };
+}
+
+Case case_named(const std::string& name) {
+    for (Case& c : cases())
+        if (c.name == name)
+            return std::move(c);
+    throw std::invalid_argument("no end-to-end case named " + name);
 }
 
 } // namespace e2e

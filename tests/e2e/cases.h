@@ -21,6 +21,9 @@ struct Case {
 
 std::vector<Case> cases();
 
+// The case of that name; throws when there is none.
+Case case_named(const std::string& name);
+
 // What standard error shows on the usage path, with the Japanese text turned into CP932 by
 // iconv rather than taken from the program's own tables.
 std::string usage_screen();

@@ -67,12 +67,7 @@ TEST(EndToEndHost, TellsWhyAnUnreadableLogFails) {
 }
 
 TEST(EndToEndHost, ReportsAFullDeviceInsteadOfSuccess) {
-    const e2e::Case& full_ring = [] {
-        for (const e2e::Case& c : e2e::cases())
-            if (c.name == "convert_full_ring")
-                return c;
-        throw std::logic_error("no full ring case");
-    }();
+    const e2e::Case full_ring = e2e::case_named("convert_full_ring");
     const e2e::TempDir directory;
     e2e::write_file(directory.path() / "zurvo.dat", *full_ring.file);
     const e2e::Outcome outcome =
@@ -167,6 +162,27 @@ TEST_F(OnTerminal, SwallowsKeysUntilEnterAndRestores) {
     ASSERT_EQ(write(master, "abc\n", 4), 4);
     EXPECT_EQ(read_screen("never shown", std::chrono::milliseconds(300)), "")
         << "keys were echoed or a line feed ended the wait";
+    ASSERT_EQ(write(master, "\r", 1), 1);
+    EXPECT_EQ(wait_child(), 1);
+    EXPECT_EQ(read_screen("\r\n"), "\r\n");
+    expect_terminal_restored();
+}
+
+// The continue handler puts the terminal back into key mode and, so that it can, has no
+// SA_RESTART: a stop and continue interrupt the wait's read for real, and the wait must go on.
+TEST_F(OnTerminal, WaitsOnAfterStopAndContinue) {
+    read_screen("[Hit RET key to quit]");
+    wait_for_key_mode();
+    int wait_status = 0;
+    ASSERT_EQ(kill(child, SIGSTOP), 0);
+    ASSERT_EQ(waitpid(child, &wait_status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(wait_status));
+    ASSERT_EQ(kill(child, SIGCONT), 0);
+    ASSERT_EQ(waitpid(child, &wait_status, WCONTINUED), child);
+    ASSERT_EQ(kill(child, SIGWINCH), 0);
+    ASSERT_EQ(write(master, "abc", 3), 3);
+    EXPECT_EQ(read_screen("never shown", std::chrono::milliseconds(300)), "")
+        << "the wait ended, or keys were echoed";
     ASSERT_EQ(write(master, "\r", 1), 1);
     EXPECT_EQ(wait_child(), 1);
     EXPECT_EQ(read_screen("\r\n"), "\r\n");

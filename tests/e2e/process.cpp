@@ -1,5 +1,6 @@
 #include "tests/e2e/process.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -35,6 +36,17 @@ std::string read_file(const fs::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+namespace {
+
+int open_or_throw(const fs::path& path, int flags) {
+    const int fd = open(path.c_str(), flags | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw std::runtime_error("cannot open " + path.string());
+    return fd;
+}
+
+} // namespace
+
 Outcome run_program(const std::string& program, const std::vector<std::string>& arguments,
                     const fs::path& directory, const std::string& keys,
                     const std::optional<std::string>& stdout_path) {
@@ -43,7 +55,18 @@ Outcome run_program(const std::string& program, const std::vector<std::string>& 
     const fs::path out = stdout_path ? fs::path(*stdout_path) : capture.path() / "stdout";
     const fs::path err = capture.path() / "stderr";
     write_file(in, std::vector<std::uint8_t>(keys.begin(), keys.end()));
+    const Streams streams{open_or_throw(in, O_RDONLY),
+                          open_or_throw(out, O_WRONLY | O_CREAT | O_TRUNC),
+                          open_or_throw(err, O_WRONLY | O_CREAT | O_TRUNC)};
+    const pid_t child = start_program(program, arguments, directory, streams);
+    for (const int fd : {streams.in, streams.out, streams.err})
+        close(fd);
+    const int status = wait_program(child);
+    return {status, stdout_path ? std::string() : read_file(out), read_file(err)};
+}
 
+pid_t start_program(const std::string& program, const std::vector<std::string>& arguments,
+                    const fs::path& directory, Streams streams) {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -53,22 +76,27 @@ Outcome run_program(const std::string& program, const std::vector<std::string>& 
     if (child < 0)
         throw std::runtime_error("fork failed");
     if (child == 0) {
-        const int in_fd = open(in.c_str(), O_RDONLY);
-        const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in_fd < 0 || out_fd < 0 || err_fd < 0 || chdir(directory.c_str()) != 0)
+        const int given[] = {streams.in, streams.out, streams.err};
+        for (int target = 0; target < 3; ++target) {
+            if (given[target] == closed_stream)
+                close(target);
+            else if (dup2(given[target], target) < 0)
+                _exit(127);
+        }
+        if (chdir(directory.c_str()) != 0)
             _exit(127);
-        dup2(in_fd, 0);
-        dup2(out_fd, 1);
-        dup2(err_fd, 2);
-        execv(program.c_str(), argv.data());
+        execvp(program.c_str(), argv.data());
         _exit(127);
     }
+    return child;
+}
+
+int wait_program(pid_t child) {
     int wait_status = 0;
-    waitpid(child, &wait_status, 0);
-    const int status =
-        WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-    return {status, stdout_path ? std::string() : read_file(out), read_file(err)};
+    while (waitpid(child, &wait_status, 0) < 0)
+        if (errno != EINTR)
+            throw std::runtime_error("waitpid failed");
+    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
 }
 
 } // namespace e2e

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace e2e {
@@ -32,9 +33,25 @@ void write_file(const std::filesystem::path& path, const std::vector<std::uint8_
 std::string read_file(const std::filesystem::path& path);
 
 // Runs program with arguments in directory, with keys as standard input; stdout goes to
-// stdout_path when one is given (its contents are then not collected).
+// stdout_path when one is given (its contents are then not collected). A program named without
+// a folder is looked up in PATH.
 Outcome run_program(const std::string& program, const std::vector<std::string>& arguments,
                     const std::filesystem::path& directory, const std::string& keys,
                     const std::optional<std::string>& stdout_path = std::nullopt);
+
+// The standard streams of a child: descriptors of ours to hand it, or closed_stream.
+inline constexpr int closed_stream = -1;
+struct Streams {
+    int in;
+    int out;
+    int err;
+};
+
+// Starts program as run_program does, but returns at once with the child's process id.
+pid_t start_program(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::filesystem::path& directory, Streams streams);
+
+// Waits for a child to end: its exit status, or 128 + the number of the signal that ended it.
+int wait_program(pid_t child);
 
 } // namespace e2e

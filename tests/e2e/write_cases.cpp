@@ -36,7 +36,7 @@ int main(int argc, char* argv[]) {
     int number = 0;
     bool written = true;
     for (const e2e::Case& c : e2e::cases()) {
-        char folder[8];
+        char folder[16];
         std::snprintf(folder, sizeof folder, "C%02d", ++number);
         const std::filesystem::path dir = root / folder;
         std::filesystem::create_directories(dir);

@@ -1,0 +1,457 @@
+// The POSIX services under real faults, against the built program: a log that trickles in
+// through a FIFO, job-control signals in the middle of reads and writes, closed and
+// non-blocking standard streams, a log that must come out of a run untouched, and a huge
+// sparse log of which only the first 4096 bytes may be read.
+#include "tests/e2e/cases.h"
+#include "tests/e2e/process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <poll.h>
+#include <regex>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string program = ZURVODAT_BINARY;
+
+constexpr auto patience = std::chrono::seconds(10);
+
+// Waits for a condition that must come soon; throws (failing the test) rather than hang.
+void wait_until(const std::function<bool()>& condition, const std::string& what) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("gave up waiting: " + what);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// A descriptor closed with the object, or earlier by reset().
+class Fd {
+  public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = fd;
+    }
+
+  private:
+    int fd_;
+};
+
+struct Pipe {
+    Pipe() {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe2 failed");
+        read_end.reset(fds[0]);
+        write_end.reset(fds[1]);
+    }
+    Fd read_end;
+    Fd write_end;
+};
+
+void set_nonblocking(int fd) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+// A child that is killed and reaped with the object unless it was waited for.
+class Child {
+  public:
+    explicit Child(pid_t pid) : pid_(pid) {}
+    ~Child() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            e2e::wait_program(pid_);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    pid_t pid() const { return pid_; }
+    int wait() { return e2e::wait_program(std::exchange(pid_, -1)); }
+
+    // The scheduler's state letter: S sleeping, T stopped, Z ended, R running, ...
+    char state() const {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const std::size_t name_end = line.rfind(')');
+        return name_end == std::string::npos || name_end + 2 >= line.size() ? '?'
+                                                                            : line[name_end + 2];
+    }
+
+    // Until the child sleeps in a system call; an end on the way is a failure.
+    void wait_until_blocked() const {
+        wait_until(
+            [this] {
+                const char now = state();
+                if (now == 'Z')
+                    throw std::runtime_error("the program ended while it should wait");
+                return now == 'S';
+            },
+            "the program to block");
+    }
+
+    // What a user's Ctrl-Z and fg do to a blocked program, then a signal it ignores: the call
+    // it sleeps in is interrupted and must go on as if nothing had happened.
+    void stop_and_continue() const {
+        kill(pid_, SIGSTOP);
+        wait_until([this] { return state() == 'T'; }, "the program to stop");
+        kill(pid_, SIGCONT);
+        wait_until([this] { return state() != 'T'; }, "the program to continue");
+        kill(pid_, SIGWINCH);
+    }
+
+  private:
+    pid_t pid_;
+};
+
+// Everything until the writers close the pipe, which must come soon.
+std::string contents_of(int fd) {
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, 10) <= 0) {
+            if (std::chrono::steady_clock::now() > deadline)
+                throw std::runtime_error("gave up waiting for the end of the output");
+            continue;
+        }
+        char chunk[4096];
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n == 0)
+            return text;
+        if (n > 0)
+            text.append(chunk, static_cast<std::size_t>(n));
+        else if (errno != EINTR && errno != EAGAIN)
+            throw std::runtime_error("read failed");
+    }
+}
+
+int open_or_throw(const fs::path& path, int flags) {
+    const int fd = open(path.c_str(), flags | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw std::runtime_error("cannot open " + path.string());
+    return fd;
+}
+
+// The place a run lives in: its directory, and files to take stdin from and stderr into.
+struct Scene {
+    e2e::TempDir directory;
+    e2e::TempDir capture;
+    Fd no_input{open_or_throw("/dev/null", O_RDONLY)};
+    Fd err{open_or_throw(capture.path() / "stderr", O_WRONLY | O_CREAT | O_TRUNC)};
+
+    explicit Scene(const std::optional<std::vector<std::uint8_t>>& file = std::nullopt) {
+        if (file)
+            e2e::write_file(directory.path() / "zurvo.dat", *file);
+    }
+    std::string err_text() const { return e2e::read_file(capture.path() / "stderr"); }
+};
+
+// --- zurvo.dat as a FIFO: the log arrives in small pieces with pauses -----------------------
+
+constexpr std::size_t piece_size = 97; // no piece boundary falls on a block boundary
+
+// Writes the file into the FIFO once the program has opened it, one piece at a time, calling
+// between() before each; stops quietly once the program has closed its end.
+void feed_fifo(const fs::path& fifo, const std::vector<std::uint8_t>& file,
+               const std::function<void()>& between) {
+    int fd = -1;
+    wait_until(
+        [&] {
+            fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return fd >= 0;
+        },
+        "the program to open the FIFO");
+    const Fd writer(fd);
+    fcntl(fd, F_SETFL, 0);
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &before);
+    for (std::size_t at = 0; at < file.size(); at += piece_size) {
+        between();
+        const std::size_t size = std::min(piece_size, file.size() - at);
+        if (write(fd, file.data() + at, size) != static_cast<ssize_t>(size))
+            break; // the program read what it wanted and closed: the rest goes nowhere
+    }
+    sigaction(SIGPIPE, &before, nullptr);
+}
+
+class FromFifo : public testing::TestWithParam<const char*> {};
+
+e2e::Outcome convert_from_fifo(const e2e::Case& c, bool with_signals) {
+    Scene scene;
+    Pipe out;
+    const fs::path fifo = scene.directory.path() / "zurvo.dat";
+    if (mkfifo(fifo.c_str(), 0600) != 0)
+        throw std::runtime_error("mkfifo failed");
+    Child child(e2e::start_program(program, {"-c"}, scene.directory.path(),
+                                   {scene.no_input.get(), out.write_end.get(), scene.err.get()}));
+    feed_fifo(fifo, *c.file, [&] {
+        if (with_signals) {
+            child.wait_until_blocked();
+            child.stop_and_continue();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    out.write_end.reset();
+    std::string rows = contents_of(out.read_end.get());
+    const int status = child.wait();
+    return {status, std::move(rows), scene.err_text()};
+}
+
+TEST_P(FromFifo, ConvertsAsFromAFile) {
+    const e2e::Case c = e2e::case_named(GetParam());
+    const e2e::Outcome outcome = convert_from_fifo(c, false);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(outcome.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FromFifo,
+                         testing::Values("convert_full_ring", "convert_dash_c",
+                                         "convert_ignores_bytes_after_4095", "short_pages",
+                                         "foreign_file"));
+
+// No handler is installed while the log is read, so the kernel restarts each interrupted read.
+TEST(Signals, DuringTheReadsChangeNothing) {
+    const e2e::Case c = e2e::case_named("convert_full_ring");
+    const e2e::Outcome outcome = convert_from_fifo(c, true);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
+}
+
+// --- standard output: slow, non-blocking, closed -------------------------------------------
+
+constexpr int small_pipe = 4096; // one output block fills it, so the next write has to wait
+
+// stdout is a pipe that holds one block and is read only once the program has blocked on it;
+// a job-control stop and continue hit the blocked write. A non-blocking pipe (its flags are
+// shared with whoever else holds it) must be waited on, not taken for a failing one.
+class SlowStdout : public testing::TestWithParam<bool> {};
+
+TEST_P(SlowStdout, GetsEveryRow) {
+    const bool nonblocking = GetParam();
+    const e2e::Case c = e2e::case_named("convert_full_ring");
+    Scene scene(c.file);
+    Pipe out;
+    ASSERT_EQ(fcntl(out.write_end.get(), F_SETPIPE_SZ, small_pipe), small_pipe);
+    if (nonblocking)
+        set_nonblocking(out.write_end.get());
+    Child child(e2e::start_program(program, {"-c"}, scene.directory.path(),
+                                   {scene.no_input.get(), out.write_end.get(), scene.err.get()}));
+    out.write_end.reset();
+    child.wait_until_blocked();
+    if (!nonblocking)
+        child.stop_and_continue();
+    const std::string rows = contents_of(out.read_end.get());
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_EQ(scene.err_text(), "");
+    EXPECT_EQ(rows, c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pipes, SlowStdout, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Nonblocking" : "StoppedAndContinued";
+                         });
+
+// A closed stdout (>&-) fails every write; the run must not pass for a success. (The log is
+// opened as descriptor 1 then, and closed again before the first row.)
+TEST(ClosedStdout, IsReported) {
+    const e2e::Case c = e2e::case_named("convert_full_ring");
+    Scene scene(c.file);
+    Child child(e2e::start_program(program, {"-c"}, scene.directory.path(),
+                                   {scene.no_input.get(), e2e::closed_stream, scene.err.get()}));
+    EXPECT_EQ(child.wait(), 1);
+    EXPECT_EQ(scene.err_text(), "stdout: Bad file descriptor\r\n");
+}
+
+// --- standard input during the usage wait -------------------------------------------------
+
+enum class InputEnd { closed_from_the_start, closed_while_waiting };
+
+class UsageWait : public testing::TestWithParam<InputEnd> {};
+
+TEST_P(UsageWait, EndsWhenStdinCloses) {
+    Scene scene;
+    Pipe in;
+    const bool closed_at_once = GetParam() == InputEnd::closed_from_the_start;
+    Child child(e2e::start_program(program, {}, scene.directory.path(),
+                                   {closed_at_once ? e2e::closed_stream : in.read_end.get(),
+                                    scene.no_input.get(), scene.err.get()}));
+    in.read_end.reset();
+    if (!closed_at_once) {
+        ASSERT_EQ(write(in.write_end.get(), "ab", 2), 2);
+        child.wait_until_blocked();
+    }
+    in.write_end.reset();
+    EXPECT_EQ(child.wait(), 1);
+    EXPECT_EQ(scene.err_text(), e2e::usage_screen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, UsageWait,
+                         testing::Values(InputEnd::closed_from_the_start,
+                                         InputEnd::closed_while_waiting),
+                         [](const testing::TestParamInfo<InputEnd>& info) {
+                             return info.param == InputEnd::closed_from_the_start
+                                        ? "ClosedFromTheStart"
+                                        : "ClosedWhileWaiting";
+                         });
+
+// A non-blocking stdin with no key in it yet has not ended: the wait goes on until Enter.
+TEST(UsageWait, WaitsOnANonblockingStdin) {
+    Scene scene;
+    Pipe in;
+    set_nonblocking(in.read_end.get());
+    Child child(e2e::start_program(program, {}, scene.directory.path(),
+                                   {in.read_end.get(), scene.no_input.get(), scene.err.get()}));
+    in.read_end.reset();
+    wait_until([&] { return scene.err_text().find("[Hit RET key to quit]") != std::string::npos; },
+               "the prompt");
+    child.wait_until_blocked();
+    ASSERT_EQ(write(in.write_end.get(), "x", 1), 1);
+    child.wait_until_blocked();
+    ASSERT_EQ(write(in.write_end.get(), "\r", 1), 1);
+    EXPECT_EQ(child.wait(), 1);
+    EXPECT_EQ(scene.err_text(), e2e::usage_screen());
+}
+
+// --- the log itself --------------------------------------------------------------------------
+
+struct FileState {
+    std::string bytes;
+    mode_t mode;
+    timespec modified;
+    timespec changed; // any write, chmod, chown or rename would move it
+};
+
+FileState state_of(const fs::path& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        throw std::runtime_error("cannot stat " + path.string());
+    return {e2e::read_file(path), info.st_mode, info.st_mtim, info.st_ctim};
+}
+
+bool operator==(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+class LogFile : public testing::TestWithParam<const char*> {};
+
+TEST_P(LogFile, IsLeftAsItWas) {
+    const e2e::Case c = e2e::case_named(GetParam());
+    Scene scene(c.file);
+    const fs::path log = scene.directory.path() / "zurvo.dat";
+    ASSERT_EQ(chmod(log.c_str(), 0440), 0);
+    const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, log.c_str(), long_ago, 0), 0);
+    const FileState before = state_of(log);
+
+    const e2e::Outcome outcome = e2e::run_program(program, c.arguments, scene.directory.path(), "");
+    EXPECT_EQ(outcome.status, c.status);
+    const FileState after = state_of(log);
+    EXPECT_EQ(after.bytes, before.bytes);
+    EXPECT_EQ(after.mode, before.mode);
+    EXPECT_TRUE(after.modified == before.modified);
+    EXPECT_TRUE(after.changed == before.changed);
+    std::vector<fs::path> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(scene.directory.path()))
+        names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<fs::path>{"zurvo.dat"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, LogFile, testing::Values("convert_full_ring", "foreign_file"));
+
+// --- a sparse log of several GiB -------------------------------------------------------------
+
+constexpr std::uintmax_t sparse_size = std::uintmax_t{6} << 30;
+
+struct LogReads {
+    int calls = 0;
+    long long bytes = 0;
+    std::vector<std::string> other_calls; // anything but read and close on the log
+};
+
+// The system calls that a trace shows on the descriptor zurvo.dat was opened as, until its
+// close. Traced with -s 0, so no file bytes appear in the lines.
+LogReads reads_of_log(const std::string& trace) {
+    static const std::regex opened(R"(^openat\(AT_FDCWD, "zurvo\.dat", .*\) = (\d+)$)");
+    static const std::regex call(R"(^(\w+)\((\d+)[,)].* = (-?\d+)( .*)?$)");
+    LogReads reads;
+    std::istringstream lines(trace);
+    std::string fd;
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (fd.empty()) {
+            if (std::regex_match(line, match, opened))
+                fd = match[1];
+            continue;
+        }
+        if (!std::regex_match(line, match, call) || match[2] != fd)
+            continue;
+        if (match[1] == "close")
+            return reads;
+        if (match[1] == "read") {
+            ++reads.calls;
+            reads.bytes += std::stoll(match[3]);
+        } else {
+            reads.other_calls.push_back(line);
+        }
+    }
+    throw std::runtime_error("the trace shows no open and close of zurvo.dat");
+}
+
+bool strace_runs() {
+    return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
+}
+
+// Only the first 4096 bytes may be read, however long the file: shown by tracing the reads.
+TEST(SparseLog, IsReadForItsFirst4096BytesOnly) {
+    if (!strace_runs()) {
+        if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true")
+            FAIL() << "strace can't trace here, and CI must show the reads";
+        GTEST_SKIP() << "no working strace";
+    }
+    const e2e::Case c = e2e::case_named("convert_full_ring");
+    Scene scene(c.file);
+    const fs::path log = scene.directory.path() / "zurvo.dat";
+    fs::resize_file(log, sparse_size);
+    struct stat info {};
+    ASSERT_EQ(stat(log.c_str(), &info), 0);
+    ASSERT_LT(info.st_blocks * 512, 1 << 20) << "the temporary folder holds no sparse files";
+
+    const fs::path trace = scene.capture.path() / "trace";
+    const e2e::Outcome outcome = e2e::run_program(
+        "strace", {"-o", trace.string(), "-s", "0", "-e", "trace=%file,%desc", program, "-c"},
+        scene.directory.path(), "");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, c.out);
+    const LogReads reads = reads_of_log(e2e::read_file(trace));
+    EXPECT_EQ(reads.bytes, 4096) << "bytes read from a log of " << sparse_size << " bytes";
+    EXPECT_EQ(reads.calls, 2);
+    EXPECT_EQ(reads.other_calls, std::vector<std::string>{});
+}
+
+} // namespace
