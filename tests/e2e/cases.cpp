@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdio>
 #include <stdexcept>
-#include <utility>
 
 namespace e2e {
 
@@ -178,9 +177,9 @@ std::vector<Case> cases() {
 }
 
 Case case_named(const std::string& name) {
-    for (Case& c : cases())
+    for (const Case& c : cases())
         if (c.name == name)
-            return std::move(c);
+            return c;
     throw std::invalid_argument("no end-to-end case named " + name);
 }
 

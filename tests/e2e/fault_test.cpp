@@ -424,7 +424,9 @@ LogReads reads_of_log(const std::string& trace) {
 }
 
 bool strace_runs() {
-    return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
+    const e2e::TempDir somewhere;
+    return e2e::run_program("strace", {"-o", "/dev/null", "true"}, somewhere.path(), "").status ==
+           0;
 }
 
 // Only the first 4096 bytes may be read, however long the file: shown by tracing the reads.
