@@ -29,6 +29,11 @@ const std::string program = ZURVODAT_BINARY;
 
 constexpr auto patience = std::chrono::seconds(10);
 
+// Parameters that are names of end-to-end cases name the tests too.
+std::string case_name(const testing::TestParamInfo<const char*>& info) {
+    return info.param;
+}
+
 // Waits for a condition that must come soon; throws (failing the test) rather than hang.
 void wait_until(const std::function<bool()>& condition, const std::string& what) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
@@ -146,19 +151,12 @@ std::string contents_of(int fd) {
     }
 }
 
-int open_or_throw(const fs::path& path, int flags) {
-    const int fd = open(path.c_str(), flags | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw std::runtime_error("cannot open " + path.string());
-    return fd;
-}
-
 // The place a run lives in: its directory, and files to take stdin from and stderr into.
 struct Scene {
     e2e::TempDir directory;
     e2e::TempDir capture;
-    Fd no_input{open_or_throw("/dev/null", O_RDONLY)};
-    Fd err{open_or_throw(capture.path() / "stderr", O_WRONLY | O_CREAT | O_TRUNC)};
+    Fd no_input{e2e::open_or_throw("/dev/null", O_RDONLY)};
+    Fd err{e2e::open_or_throw(capture.path() / "stderr", O_WRONLY | O_CREAT | O_TRUNC)};
 
     explicit Scene(const std::optional<std::vector<std::uint8_t>>& file = std::nullopt) {
         if (file)
@@ -232,7 +230,8 @@ TEST_P(FromFifo, ConvertsAsFromAFile) {
 INSTANTIATE_TEST_SUITE_P(Cases, FromFifo,
                          testing::Values("convert_full_ring", "convert_dash_c",
                                          "convert_ignores_bytes_after_4095", "short_pages",
-                                         "foreign_file"));
+                                         "foreign_file"),
+                         case_name);
 
 // No handler is installed while the log is read, so the kernel restarts each interrupted read.
 TEST(Signals, DuringTheReadsChangeNothing) {
@@ -321,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, UsageWait,
                          });
 
 // A non-blocking stdin with no key in it yet has not ended: the wait goes on until Enter.
-TEST(UsageWait, WaitsOnANonblockingStdin) {
+TEST(UsageWaitOnNonblockingStdin, GoesOnUntilEnter) {
     Scene scene;
     Pipe in;
     set_nonblocking(in.read_end.get());
@@ -382,7 +381,8 @@ TEST_P(LogFile, IsLeftAsItWas) {
     EXPECT_EQ(names, std::vector<fs::path>{"zurvo.dat"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, LogFile, testing::Values("convert_full_ring", "foreign_file"));
+INSTANTIATE_TEST_SUITE_P(Runs, LogFile, testing::Values("convert_full_ring", "foreign_file"),
+                         case_name);
 
 // --- a sparse log of several GiB -------------------------------------------------------------
 

@@ -149,6 +149,16 @@ class OnTerminal : public testing::Test {
         EXPECT_EQ(after.c_iflag, before.c_iflag);
     }
 
+    // Keys that must neither show nor end the wait; then Enter ends it as it should.
+    void expect_keys_swallowed_until_enter(const std::string& keys, const char* otherwise) {
+        ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+        EXPECT_EQ(read_screen("never shown", std::chrono::milliseconds(300)), "") << otherwise;
+        ASSERT_EQ(write(master, "\r", 1), 1);
+        EXPECT_EQ(wait_child(), 1);
+        EXPECT_EQ(read_screen("\r\n"), "\r\n");
+        expect_terminal_restored();
+    }
+
     int master = -1;
     int slave = -1;
     termios before{};
@@ -159,13 +169,7 @@ TEST_F(OnTerminal, SwallowsKeysUntilEnterAndRestores) {
     EXPECT_NE(read_screen("[Hit RET key to quit]").find("[Hit RET key to quit]"),
               std::string::npos);
     wait_for_key_mode();
-    ASSERT_EQ(write(master, "abc\n", 4), 4);
-    EXPECT_EQ(read_screen("never shown", std::chrono::milliseconds(300)), "")
-        << "keys were echoed or a line feed ended the wait";
-    ASSERT_EQ(write(master, "\r", 1), 1);
-    EXPECT_EQ(wait_child(), 1);
-    EXPECT_EQ(read_screen("\r\n"), "\r\n");
-    expect_terminal_restored();
+    expect_keys_swallowed_until_enter("abc\n", "keys were echoed or a line feed ended the wait");
 }
 
 // The continue handler puts the terminal back into key mode and, so that it can, has no
@@ -180,13 +184,7 @@ TEST_F(OnTerminal, WaitsOnAfterStopAndContinue) {
     ASSERT_EQ(kill(child, SIGCONT), 0);
     ASSERT_EQ(waitpid(child, &wait_status, WCONTINUED), child);
     ASSERT_EQ(kill(child, SIGWINCH), 0);
-    ASSERT_EQ(write(master, "abc", 3), 3);
-    EXPECT_EQ(read_screen("never shown", std::chrono::milliseconds(300)), "")
-        << "the wait ended, or keys were echoed";
-    ASSERT_EQ(write(master, "\r", 1), 1);
-    EXPECT_EQ(wait_child(), 1);
-    EXPECT_EQ(read_screen("\r\n"), "\r\n");
-    expect_terminal_restored();
+    expect_keys_swallowed_until_enter("abc", "the wait ended, or keys were echoed");
 }
 
 TEST_F(OnTerminal, RestoresTheTerminalOnInterrupt) {

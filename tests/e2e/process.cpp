@@ -36,16 +36,12 @@ std::string read_file(const fs::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-namespace {
-
 int open_or_throw(const fs::path& path, int flags) {
     const int fd = open(path.c_str(), flags | O_CLOEXEC, 0600);
     if (fd < 0)
         throw std::runtime_error("cannot open " + path.string());
     return fd;
 }
-
-} // namespace
 
 Outcome run_program(const std::string& program, const std::vector<std::string>& arguments,
                     const fs::path& directory, const std::string& keys,
