@@ -49,12 +49,13 @@ constexpr Range coded_levels{9, 255};
 
 // A row is sound when its fields lie in their ranges and the row's defining formats, given
 // those fields, write exactly the row. The parse may be lenient: anything it misreads can't
-// come out of the formats byte for byte.
+// come out of the formats byte for byte. Its widths are the widest a sound field can be, so
+// no number it reads can overflow.
 bool is_sound_row(const std::string& row) {
     unsigned year, month, day, hour, minute, second;
     int date_end = -1;
     // NOLINTNEXTLINE(cert-err34-c): a misread field can't survive the comparison below
-    if (std::sscanf(row.c_str(), "%u/%u/%u %u:%u:%u,%n", &year, &month, &day, &hour, &minute,
+    if (std::sscanf(row.c_str(), "%4u/%3u/%2u %2u:%2u:%3u,%n", &year, &month, &day, &hour, &minute,
                     &second, &date_end) != 6 ||
         date_end < 0)
         return false;
@@ -68,7 +69,7 @@ bool is_sound_row(const std::string& row) {
     const char* const rest = row.c_str() + date_end;
     unsigned code[5], tail, level;
     // NOLINTNEXTLINE(cert-err34-c)
-    if (std::sscanf(rest, "\"%2x%2x%2x%2x%2x%x\",%u", &code[0], &code[1], &code[2], &code[3],
+    if (std::sscanf(rest, "\"%2x%2x%2x%2x%2x%3x\",%3u", &code[0], &code[1], &code[2], &code[3],
                     &code[4], &tail, &level) == 7) {
         if (!code_tails.holds(tail) || tail % 4 != 0 || !coded_levels.holds(level))
             return false;
