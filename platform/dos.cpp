@@ -10,6 +10,7 @@
 
 #include "app/zurvodat.h"
 #include "platform/dos_start.h"
+#include "platform/read_all.h"
 #include "text/number_format.h"
 
 #include <cstdint>
@@ -87,17 +88,9 @@ int open_file(const char* name, Error& error) {
 }
 
 long read_file(int handle, void* into, std::size_t size, Error& error) {
-    auto* const bytes = static_cast<unsigned char*>(into);
-    std::size_t got = 0;
-    while (got < size) {
-        const long n = transfer(0x3F, handle, bytes + got, size - got, error);
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    return static_cast<long>(got);
+    return read_all(into, size, error, [handle](unsigned char* at, std::size_t count, Error& e) {
+        return transfer(0x3F, handle, at, count, e);
+    });
 }
 
 void close_file(int handle) {
