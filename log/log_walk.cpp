@@ -1,6 +1,9 @@
 #include "log/log_walk.h"
 
+#include "text/number_format.h"
 #include "text/text_stream.h"
+
+#include <cstddef>
 
 namespace {
 
@@ -44,8 +47,13 @@ void print_entries(std::int16_t count, RingPosition stop) {
     }
 }
 
+// The longest row: a year of four digits, a month of up to three (ref_month is not range-tested),
+// a second of up to three, thirteen code digits and a level of up to three, with the punctuation
+// and the line end around them.
+constexpr std::size_t longest_row = 4 + 1 + 3 + 1 + 2 + 1 + 2 + 1 + 2 + 1 + 3 + 1 + 15 + 1 + 3 + 2;
+static_assert(longest_row <= text::record_room, "a row is written as one record");
+
 void print_row(const LogEntry& entry) {
-    text::TextStream& out = text::standard_output;
     const ReferenceDate date = reference_date(log_header(log_image));
     const unsigned day = entry_day(entry);
     unsigned year = date.year;
@@ -58,27 +66,29 @@ void print_row(const LogEntry& entry) {
             --month;
         }
     }
-    text::put_decimal(out, year, 4, '0');
-    text::put_char(out, '/');
-    text::put_decimal(out, month, 2, '0');
-    text::put_char(out, '/');
-    text::put_decimal(out, day, 2, '0');
-    text::put_char(out, ' ');
-    text::put_decimal(out, entry_hour(entry), 2, '0');
-    text::put_char(out, ':');
-    text::put_decimal(out, entry_minute(entry), 2, '0');
-    text::put_char(out, ':');
-    text::put_decimal(out, entry.second, 2, '0');
-    text::put_char(out, ',');
+    text::TextStream& out = text::standard_output;
+    char* at = text::start_record(out);
+    at = text::format_decimal(at, year, 4, '0');
+    *at++ = '/';
+    at = text::format_decimal(at, month, 2, '0');
+    *at++ = '/';
+    at = text::format_decimal(at, day, 2, '0');
+    *at++ = ' ';
+    at = text::format_decimal(at, entry_hour(entry), 2, '0');
+    *at++ = ':';
+    at = text::format_decimal(at, entry_minute(entry), 2, '0');
+    *at++ = ':';
+    at = text::format_decimal(at, entry.second, 2, '0');
+    *at++ = ',';
     if (entry.level <= last_level_without_code) {
-        text::put_text(out, "\"           \", 0\n");
-        return;
+        at = text::copy_text(at, "\"           \", 0");
+    } else {
+        *at++ = '"';
+        for (const std::uint8_t byte : entry.code)
+            at = text::format_hex(at, byte, 2);
+        at = text::format_hex(at, entry.code_tail * code_tail_scale, 1);
+        at = text::copy_text(at, "\",");
+        at = text::format_decimal(at, entry.level, 2, ' ');
     }
-    text::put_char(out, '"');
-    for (const std::uint8_t byte : entry.code)
-        text::put_hex(out, byte, 2);
-    text::put_hex(out, entry.code_tail * code_tail_scale, 1);
-    text::put_text(out, "\",");
-    text::put_decimal(out, entry.level, 2, ' ');
-    text::put_char(out, '\n');
+    text::end_record(out, text::put_line_end(at));
 }

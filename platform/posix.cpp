@@ -1,6 +1,8 @@
 // Services for Linux and other POSIX systems, straight on the system calls.
 #include "platform/services.h"
 
+#include "platform/read_all.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -99,21 +101,15 @@ int open_file(const char* name, Error& error) {
 }
 
 long read_file(int handle, void* into, std::size_t size, Error& error) {
-    auto* const bytes = static_cast<unsigned char*>(into);
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = read(handle, bytes + got, size - got);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            return -1;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    return static_cast<long>(got);
+    return read_all(into, size, error, [handle](unsigned char* at, std::size_t count, Error& e) {
+        ssize_t n;
+        do
+            n = read(handle, at, count);
+        while (n < 0 && errno == EINTR);
+        if (n < 0)
+            e = errno;
+        return static_cast<long>(n);
+    });
 }
 
 void close_file(int handle) {

@@ -1,7 +1,5 @@
 #include "text/text_stream.h"
 
-#include "text/number_format.h"
-
 namespace text {
 
 namespace {
@@ -11,13 +9,15 @@ constexpr std::size_t output_buffer_size = 4096;
 // Large enough for the whole usage screen in one write.
 constexpr std::size_t error_buffer_size = 1024;
 
-char output_buffer[output_buffer_size];
-char error_buffer[error_buffer_size];
+char output_buffer[output_buffer_size + record_room];
+char error_buffer[error_buffer_size + record_room];
 
-void put_raw(TextStream& stream, char c) {
-    if (stream.used == stream.capacity)
-        flush(stream);
-    stream.buffer[stream.used++] = c;
+void hand_on(TextStream& stream, std::size_t size) {
+    services::Error error = 0;
+    if (!services::write_channel(stream.channel, stream.buffer, size, error) && !stream.failed) {
+        stream.failed = true;
+        stream.reason = error;
+    }
 }
 
 } // namespace
@@ -26,10 +26,21 @@ TextStream standard_output{
     services::Channel::output, output_buffer, output_buffer_size, 0, false, 0};
 TextStream standard_error{services::Channel::error, error_buffer, error_buffer_size, 0, false, 0};
 
+void pass_block(TextStream& stream) {
+    hand_on(stream, stream.capacity);
+    const std::size_t overhang = stream.used - stream.capacity;
+    for (std::size_t i = 0; i < overhang; ++i)
+        stream.buffer[i] = stream.buffer[stream.capacity + i];
+    stream.used = overhang;
+}
+
 void put_char(TextStream& stream, char c) {
+    char* at = start_record(stream);
     if (c == '\n')
-        put_raw(stream, '\r');
-    put_raw(stream, c);
+        at = put_line_end(at);
+    else
+        *at++ = c;
+    end_record(stream, at);
 }
 
 void put_text(TextStream& stream, const char* text) {
@@ -37,29 +48,10 @@ void put_text(TextStream& stream, const char* text) {
         put_char(stream, *text++);
 }
 
-void put_decimal(TextStream& stream, unsigned value, unsigned width, char fill) {
-    char digits[max_digits];
-    const char* const end = format_decimal(digits, value, width, fill);
-    for (const char* c = digits; c != end; ++c)
-        put_raw(stream, *c);
-}
-
-void put_hex(TextStream& stream, unsigned value, unsigned width) {
-    char digits[max_digits];
-    const char* const end = format_hex(digits, value, width);
-    for (const char* c = digits; c != end; ++c)
-        put_raw(stream, *c);
-}
-
 void flush(TextStream& stream) {
     if (stream.used == 0)
         return;
-    services::Error error = 0;
-    if (!services::write_channel(stream.channel, stream.buffer, stream.used, error) &&
-        !stream.failed) {
-        stream.failed = true;
-        stream.reason = error;
-    }
+    hand_on(stream, stream.used);
     stream.used = 0;
 }
 

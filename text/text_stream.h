@@ -10,9 +10,9 @@ namespace text {
 
 struct TextStream {
     services::Channel channel;
-    char* buffer;
-    std::size_t capacity;
-    std::size_t used;
+    char* buffer;           // capacity + record_room bytes
+    std::size_t capacity;   // the block handed on whenever it is full
+    std::size_t used;       // below capacity between calls
     bool failed;            // sticky: some write of this stream has failed
     services::Error reason; // the first failure's error number
 };
@@ -20,10 +20,40 @@ struct TextStream {
 extern TextStream standard_output;
 extern TextStream standard_error;
 
+// A row is written straight into the buffer, with one check at its end instead of one per
+// character: start_record gives the place, at most record_room bytes go there, and end_record
+// takes the end. Blocks still leave whole, as byte by byte.
+inline constexpr std::size_t record_room = 64;
+
+inline char* start_record(const TextStream& stream) {
+    return stream.buffer + stream.used;
+}
+
+// Hands on the full block and keeps what a record wrote past it.
+void pass_block(TextStream& stream);
+
+inline void end_record(TextStream& stream, const char* end) {
+    stream.used = static_cast<std::size_t>(end - stream.buffer);
+    if (stream.used >= stream.capacity)
+        pass_block(stream);
+}
+
+// The CR LF every line feed becomes.
+inline char* put_line_end(char* at) {
+    *at++ = '\r';
+    *at++ = '\n';
+    return at;
+}
+
+// Copies text without its terminator; a line end goes in through put_line_end.
+template <std::size_t size> char* copy_text(char* at, const char (&text)[size]) {
+    for (std::size_t i = 0; i + 1 < size; ++i)
+        *at++ = text[i];
+    return at;
+}
+
 void put_char(TextStream& stream, char c);
 void put_text(TextStream& stream, const char* text);
-void put_decimal(TextStream& stream, unsigned value, unsigned width, char fill);
-void put_hex(TextStream& stream, unsigned value, unsigned width);
 
 // Hands what is buffered to the services layer; a failure only marks the stream.
 void flush(TextStream& stream);

@@ -14,7 +14,7 @@ while read -r folder name; do
     cmp -s "$case_dir/out.bin" "$case_dir/GOTOUT.BIN" || problems+=("stdout")
     cmp -s "$case_dir/err.bin" "$case_dir/GOTERR.BIN" || problems+=("stderr")
     want=$(tr -d ' \r\n' <"$case_dir/status.txt")
-    got=$(tr -d ' \r\n' <"$case_dir/GOTST.TXT" 2>/dev/null || true)
+    got=$(tr -d ' \r\n' 2>/dev/null <"$case_dir/GOTST.TXT" || true)
     [ "$want" = "$got" ] || problems+=("status (want $want, got ${got:-nothing})")
     if [ ${#problems[@]} -eq 0 ]; then
         passed=$((passed + 1))

@@ -17,6 +17,13 @@
 
 namespace fs = std::filesystem;
 
+namespace e2e {
+// Test listings name a case instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+} // namespace e2e
+
 namespace {
 
 const std::string program = ZURVODAT_BINARY;

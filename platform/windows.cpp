@@ -1,0 +1,126 @@
+// Services for Windows (mingw-w64), on the C runtime's low-level handle calls. The core writes
+// its own CR LF, so every handle we touch is switched to binary mode first: in text mode the
+// runtime would add a second CR on output and swallow CRs and Ctrl-Z on input.
+#include "platform/services.h"
+
+#include "platform/read_all.h"
+
+#include <cerrno>
+#include <climits>
+#include <conio.h>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+
+namespace {
+
+constexpr int input_handle = 0;
+constexpr int output_handle = 1;
+constexpr int error_handle = 2;
+constexpr int ctrl_c = 3;
+
+// The runtime's calls take an unsigned count; larger requests go in pieces of this size.
+constexpr std::size_t largest_piece = INT_MAX;
+
+unsigned piece_of(std::size_t remaining) {
+    return static_cast<unsigned>(remaining < largest_piece ? remaining : largest_piece);
+}
+
+bool channels_binary = false;
+
+void make_channels_binary() {
+    if (!channels_binary) {
+        _setmode(output_handle, _O_BINARY);
+        _setmode(error_handle, _O_BINARY);
+        channels_binary = true;
+    }
+}
+
+enum class KeySource { unknown, console, stream };
+KeySource key_source = KeySource::unknown;
+
+KeySource find_key_source() {
+    if (_isatty(input_handle))
+        return KeySource::console;
+    _setmode(input_handle, _O_BINARY);
+    return KeySource::stream;
+}
+
+// _getch takes the console out of processed mode, so Ctrl-C arrives as a key; end as
+// interrupted, the way Ctrl-C ends any other console program.
+int console_key() {
+    const int key = _getch();
+    if (key == ctrl_c)
+        std::raise(SIGINT);
+    return key < 0 ? -1 : key & 0xFF;
+}
+
+int stream_key() {
+    unsigned char key;
+    return _read(input_handle, &key, 1) == 1 ? key : -1;
+}
+
+} // namespace
+
+namespace services {
+
+int open_file(const char* name, Error& error) {
+    const int handle = _open(name, _O_RDONLY | _O_BINARY);
+    if (handle < 0)
+        error = errno;
+    return handle;
+}
+
+long read_file(int handle, void* into, std::size_t size, Error& error) {
+    return read_all(into, size, error, [handle](unsigned char* at, std::size_t count, Error& e) {
+        const int n = _read(handle, at, piece_of(count));
+        if (n < 0)
+            e = errno;
+        return static_cast<long>(n);
+    });
+}
+
+void close_file(int handle) {
+    _close(handle);
+}
+
+// A write to a file or a pipe either takes every byte or fails; fewer bytes means the disk is
+// full, which the runtime reports as success.
+bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& error) {
+    make_channels_binary();
+    const int handle = channel == Channel::output ? output_handle : error_handle;
+    const auto* const data = static_cast<const unsigned char*>(bytes);
+    std::size_t sent = 0;
+    while (sent < size) {
+        const unsigned piece = piece_of(size - sent);
+        const int n = _write(handle, data + sent, piece);
+        if (n < 0) {
+            error = errno;
+            return false;
+        }
+        if (static_cast<unsigned>(n) < piece) {
+            error = ENOSPC;
+            return false;
+        }
+        sent += piece;
+    }
+    return true;
+}
+
+int read_key() {
+    if (key_source == KeySource::unknown)
+        key_source = find_key_source();
+    return key_source == KeySource::console ? console_key() : stream_key();
+}
+
+const char* error_text(Error error) {
+    return std::strerror(error);
+}
+
+void exit_process(int status) {
+    _exit(status);
+}
+
+} // namespace services
