@@ -4,6 +4,7 @@
 //   zurvodat_bench wall RUNS A... -- B...   runs A and B by turns, RUNS times each; prints the
 //                                           median wall time of each in microseconds
 // Commands run in the current directory with standard output on /dev/null.
+#include "tests/fixture/files.h"
 #include "tests/fixture/log_fixture.h"
 
 #include <algorithm>
@@ -29,9 +30,7 @@ using Command = std::vector<char*>; // null-terminated, ready for execvp
 
 bool write_log(const std::filesystem::path& directory, const std::vector<std::uint8_t>& log) {
     std::filesystem::create_directories(directory);
-    std::ofstream file(directory / "zurvo.dat", std::ios::binary);
-    file.write(reinterpret_cast<const char*>(log.data()), static_cast<std::streamsize>(log.size()));
-    return static_cast<bool>(file);
+    return fixture::write_bytes(directory / "zurvo.dat", log);
 }
 
 int write_logs(const std::filesystem::path& root) {

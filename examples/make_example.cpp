@@ -2,11 +2,9 @@
 // reference date, and zurvo.csv, the rows a conversion must give for it.
 //   make_example DIR          writes both files into DIR
 //   make_example --check DIR  fails unless DIR holds exactly what would be written
+#include "tests/fixture/files.h"
 #include "tests/fixture/log_fixture.h"
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -70,37 +68,15 @@ std::string expected_csv(const std::vector<fixture::Entry>& entries, const std::
     return csv;
 }
 
-std::string contents_of(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
-    const bool check = argc == 3 && std::string(argv[1]) == "--check";
-    if (argc != 2 && !check) {
-        std::fprintf(stderr, "usage: make_example [--check] DIR\n");
-        return 2;
-    }
-    const std::string directory = argv[argc - 1];
     std::vector<Day> days;
     const std::vector<fixture::Entry> entries = readings(days);
     const std::vector<std::uint8_t> log = fixture::make_log(header, entries);
-    const std::string files[][2] = {
-        {directory + "/zurvo.dat", std::string(log.begin(), log.end())},
-        {directory + "/zurvo.csv", expected_csv(entries, days)},
-    };
-    for (const auto& [path, bytes] : files) {
-        if (check) {
-            if (contents_of(path) != bytes) {
-                std::fprintf(stderr, "%s: differs from what make_example writes\n", path.c_str());
-                return 1;
-            }
-        } else if (!(std::ofstream(path, std::ios::binary) << bytes)) {
-            std::fprintf(stderr, "%s: cannot write\n", path.c_str());
-            return 1;
-        }
-    }
-    return 0;
+    // The folder holds this generator's source too.
+    return fixture::generator_main(argc, argv,
+                                   {{"zurvo.dat", std::string(log.begin(), log.end())},
+                                    {"zurvo.csv", expected_csv(entries, days)}},
+                                   false);
 }

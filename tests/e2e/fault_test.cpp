@@ -4,6 +4,7 @@
 // sparse log of which only the first 4096 bytes may be read.
 #include "tests/e2e/cases.h"
 #include "tests/e2e/process.h"
+#include "tests/fixture/files.h"
 
 #include <gtest/gtest.h>
 
@@ -162,7 +163,7 @@ struct Scene {
         if (file)
             e2e::write_file(directory.path() / "zurvo.dat", *file);
     }
-    std::string err_text() const { return e2e::read_file(capture.path() / "stderr"); }
+    std::string err_text() const { return fixture::read_bytes(capture.path() / "stderr"); }
 };
 
 // --- zurvo.dat as a FIFO: the log arrives in small pieces with pauses -----------------------
@@ -350,7 +351,7 @@ FileState state_of(const fs::path& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0)
         throw std::runtime_error("cannot stat " + path.string());
-    return {e2e::read_file(path), info.st_mode, info.st_mtim, info.st_ctim};
+    return {fixture::read_bytes(path), info.st_mode, info.st_mtim, info.st_ctim};
 }
 
 bool operator==(const timespec& a, const timespec& b) {
@@ -450,7 +451,7 @@ TEST(SparseLog, IsReadForItsFirst4096BytesOnly) {
         scene.directory.path(), "");
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, c.out);
-    const LogReads reads = reads_of_log(e2e::read_file(trace));
+    const LogReads reads = reads_of_log(fixture::read_bytes(trace));
     EXPECT_EQ(reads.bytes, 4096) << "bytes read from a log of " << sparse_size << " bytes";
     EXPECT_EQ(reads.calls, 2);
     EXPECT_EQ(reads.other_calls, std::vector<std::string>{});

@@ -2,6 +2,7 @@
 // directory in the file's place, a full device, and a real terminal.
 #include "tests/e2e/cases.h"
 #include "tests/e2e/process.h"
+#include "tests/fixture/files.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ TEST(EndToEndHost, ConvertsTheBundledExample) {
     const e2e::TempDir directory;
     fs::copy_file(fs::path(ZURVODAT_EXAMPLES) / "zurvo.dat", directory.path() / "zurvo.dat");
     const e2e::Outcome outcome = e2e::run_program(program, {"-c"}, directory.path(), "");
-    EXPECT_EQ(outcome.out, e2e::read_file(fs::path(ZURVODAT_EXAMPLES) / "zurvo.csv"));
+    EXPECT_EQ(outcome.out, fixture::read_bytes(fs::path(ZURVODAT_EXAMPLES) / "zurvo.csv"));
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 0);
 }

@@ -1,9 +1,9 @@
 #include "tests/e2e/process.h"
 
+#include "tests/fixture/files.h"
+
 #include <cerrno>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,15 +25,8 @@ TempDir::~TempDir() {
 }
 
 void write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-    if (!file)
+    if (!fixture::write_bytes(path, bytes))
         throw std::runtime_error("cannot write " + path.string());
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 int open_or_throw(const fs::path& path, int flags) {
@@ -58,7 +51,8 @@ Outcome run_program(const std::string& program, const std::vector<std::string>& 
     for (const int fd : {streams.in, streams.out, streams.err})
         close(fd);
     const int status = wait_program(child);
-    return {status, stdout_path ? std::string() : read_file(out), read_file(err)};
+    return {status, stdout_path ? std::string() : fixture::read_bytes(out),
+            fixture::read_bytes(err)};
 }
 
 pid_t start_program(const std::string& program, const std::vector<std::string>& arguments,

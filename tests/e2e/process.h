@@ -30,7 +30,6 @@ class TempDir {
 };
 
 void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
-std::string read_file(const std::filesystem::path& path);
 
 // Opens a file (created with mode 0600 when flags say so) that no child inherits unasked.
 int open_or_throw(const std::filesystem::path& path, int flags);

@@ -10,20 +10,10 @@
 //   err.bin        the expected standard error
 //   status.txt     the expected exit status
 #include "tests/e2e/cases.h"
+#include "tests/fixture/files.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-
-namespace {
-
-bool write(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream file(path, std::ios::binary);
-    file << bytes;
-    return static_cast<bool>(file);
-}
-
-} // namespace
 
 int main(int argc, char* argv[]) {
     if (argc != 2) {
@@ -42,18 +32,18 @@ int main(int argc, char* argv[]) {
         std::filesystem::create_directories(dir);
         std::filesystem::remove(dir / "zurvo.dat");
         if (c.file)
-            written &= write(dir / "zurvo.dat", std::string(c.file->begin(), c.file->end()));
+            written &= fixture::write_bytes(dir / "zurvo.dat", *c.file);
         std::string args;
         for (const std::string& argument : c.arguments)
             args += argument + "\n";
-        written &= write(dir / "args.txt", args);
-        written &= write(dir / "stdin.bin", c.keys);
-        written &= write(dir / "out.bin", c.out);
-        written &= write(dir / "err.bin", c.err);
-        written &= write(dir / "status.txt", std::to_string(c.status) + "\n");
+        written &= fixture::write_bytes(dir / "args.txt", args);
+        written &= fixture::write_bytes(dir / "stdin.bin", c.keys);
+        written &= fixture::write_bytes(dir / "out.bin", c.out);
+        written &= fixture::write_bytes(dir / "err.bin", c.err);
+        written &= fixture::write_bytes(dir / "status.txt", std::to_string(c.status) + "\n");
         index += std::string(folder) + " " + c.name + "\n";
     }
-    written &= write(root / "index.txt", index);
+    written &= fixture::write_bytes(root / "index.txt", index);
     if (!written) {
         std::fprintf(stderr, "write_cases: cannot write into %s\n", root.c_str());
         return 1;

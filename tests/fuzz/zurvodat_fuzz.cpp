@@ -1,6 +1,7 @@
 // The converter against arbitrary bytes as zurvo.dat: the real program runs in-process over
 // memory, and whatever it prints must be what a sound run can print. A violation aborts, so
 // libFuzzer keeps the input. The replay driver runs the same checks on stored inputs.
+#include "log/log_image.h"
 #include "platform/memory.h"
 
 #include <cstdio>
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr std::size_t image_size = 4096;
-constexpr std::size_t ring_slots = 357;
 constexpr const char line_end[] = "\r\n";
 constexpr const char* refusals[] = {"zurvo.dat: too short", "zurvo.dat: file version",
                                     "zurvo.dat: bad ring head"};
