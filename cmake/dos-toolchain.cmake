@@ -1,7 +1,7 @@
 # MS-DOS .COM programs with the system g++: -m16 makes 32-bit code that runs in real mode (with
 # operand- and address-size prefixes), so any 386 or later runs it. Debian's g++-multilib gives
-# the 32-bit headers. Nothing of the C or C++ runtime is linked: platform/dos_start.cpp starts
-# the program, platform/dos_com.ld lays out the image, and platform/dos.cpp talks to DOS.
+# the 32-bit headers. Nothing of the C or C++ runtime is linked: platform/dos/start.cpp starts
+# the program, platform/dos/com.ld lays out the image, and platform/dos/dos.cpp talks to DOS.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(CMAKE_CXX_COMPILER g++)

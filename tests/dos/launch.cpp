@@ -6,7 +6,7 @@
 // byte, as the shell would have passed it, and ends with PROGRAM's exit code. Its own failures
 // end with status 255 and a message on handle 2. Built by the dos preset, with the same
 // start-up and linker script as zurvodat.com.
-#include "platform/dos_start.h"
+#include "platform/dos/start.h"
 #include "text/number_format.h"
 
 #include <cstddef>

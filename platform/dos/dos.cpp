@@ -1,5 +1,5 @@
 // Services for MS-DOS 3.3 or later, over interrupt 21h, in the .COM image that the dos preset
-// builds (see platform/dos_start.cpp for the start-up). Handles 0, 1 and 2 are the standard
+// builds (see platform/dos/start.cpp for the start-up). Handles 0, 1 and 2 are the standard
 // input, output and error that DOS and the shell's redirections set up; DOS translates nothing
 // on a handle opened in binary, so the core's CR LF reach files and the console as they are.
 //
@@ -9,7 +9,7 @@
 #include "platform/services.h"
 
 #include "app/zurvodat.h"
-#include "platform/dos_start.h"
+#include "platform/dos/start.h"
 #include "platform/read_all.h"
 #include "text/number_format.h"
 

@@ -1,4 +1,4 @@
-// The start-up of our MS-DOS .COM programs (platform/dos_start.cpp, with platform/dos_com.ld).
+// The start-up of our MS-DOS .COM programs (platform/dos/start.cpp, with platform/dos/com.ld).
 // It clears .bss, moves the stack into the image's own stack area, splits the command tail into
 // arguments the way the DOS shell passes them (blanks and tabs separate words; there is no
 // quoting) and calls dos_main, which each program defines.

@@ -3,7 +3,7 @@
 // there is), and nothing else promised: no cleared memory, no direction flag, no upper halves
 // of the 32-bit registers. The code below makes what the compiler's code assumes, in 16-bit
 // instructions, and then leaves for C++.
-#include "platform/dos_start.h"
+#include "platform/dos/start.h"
 
 asm(R"(
     .pushsection .text.start, "ax", @progbits
