@@ -24,132 +24,20 @@
 
 namespace fs = std::filesystem;
 
+using e2e::Child;
+using e2e::contents_of;
+using e2e::Fd;
+using e2e::Pipe;
+using e2e::set_nonblocking;
+using e2e::wait_until;
+
 namespace {
 
 const std::string program = ZURVODAT_BINARY;
 
-constexpr auto patience = std::chrono::seconds(10);
-
 // Parameters that are names of end-to-end cases name the tests too.
 std::string case_name(const testing::TestParamInfo<const char*>& info) {
     return info.param;
-}
-
-// Waits for a condition that must come soon; throws (failing the test) rather than hang.
-void wait_until(const std::function<bool()>& condition, const std::string& what) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            throw std::runtime_error("gave up waiting: " + what);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
-// A descriptor closed with the object, or earlier by reset().
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = fd;
-    }
-
-  private:
-    int fd_;
-};
-
-struct Pipe {
-    Pipe() {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe2 failed");
-        read_end.reset(fds[0]);
-        write_end.reset(fds[1]);
-    }
-    Fd read_end;
-    Fd write_end;
-};
-
-void set_nonblocking(int fd) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
-
-// A child that is killed and reaped with the object unless it was waited for.
-class Child {
-  public:
-    explicit Child(pid_t pid) : pid_(pid) {}
-    ~Child() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            e2e::wait_program(pid_);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    pid_t pid() const { return pid_; }
-    int wait() { return e2e::wait_program(std::exchange(pid_, -1)); }
-
-    // The scheduler's state letter: S sleeping, T stopped, Z ended, R running, ...
-    char state() const {
-        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const std::size_t name_end = line.rfind(')');
-        return name_end == std::string::npos || name_end + 2 >= line.size() ? '?'
-                                                                            : line[name_end + 2];
-    }
-
-    // Until the child sleeps in a system call; an end on the way is a failure.
-    void wait_until_blocked() const {
-        wait_until(
-            [this] {
-                const char now = state();
-                if (now == 'Z')
-                    throw std::runtime_error("the program ended while it should wait");
-                return now == 'S';
-            },
-            "the program to block");
-    }
-
-    // What a user's Ctrl-Z and fg do to a blocked program, then a signal it ignores: the call
-    // it sleeps in is interrupted and must go on as if nothing had happened.
-    void stop_and_continue() const {
-        kill(pid_, SIGSTOP);
-        wait_until([this] { return state() == 'T'; }, "the program to stop");
-        kill(pid_, SIGCONT);
-        wait_until([this] { return state() != 'T'; }, "the program to continue");
-        kill(pid_, SIGWINCH);
-    }
-
-  private:
-    pid_t pid_;
-};
-
-// Everything until the writers close the pipe, which must come soon.
-std::string contents_of(int fd) {
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    for (;;) {
-        pollfd ready{fd, POLLIN, 0};
-        if (poll(&ready, 1, 10) <= 0) {
-            if (std::chrono::steady_clock::now() > deadline)
-                throw std::runtime_error("gave up waiting for the end of the output");
-            continue;
-        }
-        char chunk[4096];
-        const ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n == 0)
-            return text;
-        if (n > 0)
-            text.append(chunk, static_cast<std::size_t>(n));
-        else if (errno != EINTR && errno != EAGAIN)
-            throw std::runtime_error("read failed");
-    }
 }
 
 // The place a run lives in: its directory, and files to take stdin from and stderr into.

@@ -144,12 +144,6 @@ class OnTerminal : public testing::Test {
         FAIL() << "the terminal never left echo mode";
     }
 
-    int wait_child() {
-        int wait_status = 0;
-        waitpid(child, &wait_status, 0);
-        return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-    }
-
     void expect_terminal_restored() {
         termios after{};
         ASSERT_EQ(tcgetattr(slave, &after), 0);
@@ -162,7 +156,7 @@ class OnTerminal : public testing::Test {
         ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
         EXPECT_EQ(read_screen("never shown", std::chrono::milliseconds(300)), "") << otherwise;
         ASSERT_EQ(write(master, "\r", 1), 1);
-        EXPECT_EQ(wait_child(), 1);
+        EXPECT_EQ(e2e::wait_program(child), 1);
         EXPECT_EQ(read_screen("\r\n"), "\r\n");
         expect_terminal_restored();
     }
@@ -199,7 +193,7 @@ TEST_F(OnTerminal, RestoresTheTerminalOnInterrupt) {
     read_screen("[Hit RET key to quit]");
     wait_for_key_mode();
     ASSERT_EQ(write(master, "\x03", 1), 1);
-    EXPECT_EQ(wait_child(), 128 + SIGINT);
+    EXPECT_EQ(e2e::wait_program(child), 128 + SIGINT);
     expect_terminal_restored();
 }
 

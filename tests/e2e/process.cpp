@@ -3,9 +3,13 @@
 #include "tests/fixture/files.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <fstream>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace e2e {
@@ -87,6 +91,88 @@ int wait_program(pid_t child) {
         if (errno != EINTR)
             throw std::runtime_error("waitpid failed");
     return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+}
+
+void wait_until(const std::function<bool()>& condition, const std::string& what) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("gave up waiting: " + what);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void Fd::reset(int fd) {
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = fd;
+}
+
+Pipe::Pipe() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe2 failed");
+    read_end.reset(fds[0]);
+    write_end.reset(fds[1]);
+}
+
+void set_nonblocking(int fd) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+Child::~Child() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        wait_program(pid_);
+    }
+}
+
+char Child::state() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t name_end = line.rfind(')');
+    return name_end == std::string::npos || name_end + 2 >= line.size() ? '?' : line[name_end + 2];
+}
+
+void Child::wait_until_blocked() const {
+    wait_until(
+        [this] {
+            const char now = state();
+            if (now == 'Z')
+                throw std::runtime_error("the program ended while it should wait");
+            return now == 'S';
+        },
+        "the program to block");
+}
+
+void Child::stop_and_continue() const {
+    kill(pid_, SIGSTOP);
+    wait_until([this] { return state() == 'T'; }, "the program to stop");
+    kill(pid_, SIGCONT);
+    wait_until([this] { return state() != 'T'; }, "the program to continue");
+    kill(pid_, SIGWINCH);
+}
+
+std::string contents_of(int fd) {
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, 10) <= 0) {
+            if (std::chrono::steady_clock::now() > deadline)
+                throw std::runtime_error("gave up waiting for the end of the output");
+            continue;
+        }
+        char chunk[4096];
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n == 0)
+            return text;
+        if (n > 0)
+            text.append(chunk, static_cast<std::size_t>(n));
+        else if (errno != EINTR && errno != EAGAIN)
+            throw std::runtime_error("read failed");
+    }
 }
 
 } // namespace e2e

@@ -1,11 +1,14 @@
 // Runs the built program as a child process in a directory of its own, as a user would.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -55,5 +58,60 @@ pid_t start_program(const std::string& program, const std::vector<std::string>& 
 
 // Waits for a child to end: its exit status, or 128 + the number of the signal that ended it.
 int wait_program(pid_t child);
+
+// How long a test waits for something that must come soon before it fails.
+inline constexpr auto patience = std::chrono::seconds(10);
+
+// Waits for a condition that must come soon; throws (failing the test) rather than hang.
+void wait_until(const std::function<bool()>& condition, const std::string& what);
+
+// A descriptor closed with the object, or earlier by reset().
+class Fd {
+  public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void reset(int fd = -1);
+
+  private:
+    int fd_;
+};
+
+struct Pipe {
+    Pipe();
+    Fd read_end;
+    Fd write_end;
+};
+
+void set_nonblocking(int fd);
+
+// A child that is killed and reaped with the object unless it was waited for.
+class Child {
+  public:
+    explicit Child(pid_t pid) : pid_(pid) {}
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    pid_t pid() const { return pid_; }
+    int wait() { return wait_program(std::exchange(pid_, -1)); }
+
+    // The scheduler's state letter: S sleeping, T stopped, Z ended, R running, ...
+    char state() const;
+
+    // Until the child sleeps in a system call; an end on the way is a failure.
+    void wait_until_blocked() const;
+
+    // What a user's Ctrl-Z and fg do to a blocked program, then a signal it ignores: the call
+    // it sleeps in is interrupted and must go on as if nothing had happened.
+    void stop_and_continue() const;
+
+  private:
+    pid_t pid_;
+};
+
+// Everything until the writers close the pipe, which must come soon.
+std::string contents_of(int fd);
 
 } // namespace e2e
