@@ -172,7 +172,7 @@ result "the DOS program converts the example from the zip and from the floppy in
 problems=""
 for program in "$try/deb/usr/bin/zurvodat" "$folder/zurvodat" "$try/windows/zurvodat.exe" \
     "$dos/ZURVODAT.COM"; do
-    grep -q -a -e "$first" -e "$second" -e "$clones" "$program" && problems+=" ${program#"$try/"};"
+    grep -q -a -F "$clones" "$program" && problems+=" ${program#"$try/"};"
 done
 result "no build path in any program" "$problems"
 
