@@ -36,6 +36,8 @@ result() { # name, problems (empty: passed)
         echo "FAIL $1:$2"
     fi
 }
+# The names in a folder, on one line.
+listing() { ls "$1" | tr '\n' ' '; }
 # Whether every line of a file ends in CR LF.
 crlf_only() { [ -s "$1" ] && ! grep -q -v $'\r$' "$1"; }
 # The example's rows, from a program run in a folder that holds the example log.
@@ -63,18 +65,20 @@ done
     { cat "$second/release.log"; exit 1; }
 dist=$first/build/dist
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$first/build/package/release/CMakeCache.txt")
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' \
+    "$first/build/package/release/CMakeCache.txt")
 deb=zurvodat_${version}_amd64.deb
 tarball=zurvodat-$version-linux-x86_64.tar.gz
 windows_zip=zurvodat-$version-windows-x64.zip
 dos_zip=zurvodat-$version-msdos.zip
 image=zurvodat-$version-msdos.img
-names=$(printf '%s\n' "$deb" "$tarball" "$windows_zip" "$dos_zip" "$image" SHA256SUMS | sort)
+names=$(printf '%s\n' "$deb" "$tarball" "$windows_zip" "$dos_zip" "$image" SHA256SUMS | sort |
+    tr '\n' ' ')
 
 problems=""
-[ "$(ls "$dist")" = "$names" ] || problems+=" files: $(ls "$dist" | tr '\n' ' ');"
-[ "$(ls "$second/build/dist")" = "$names" ] ||
-    problems+=" second run's files: $(ls "$second/build/dist" | tr '\n' ' ');"
+[ "$(listing "$dist")" = "$names" ] || problems+=" files: $(listing "$dist");"
+[ "$(listing "$second/build/dist")" = "$names" ] ||
+    problems+=" second run's files: $(listing "$second/build/dist");"
 for name in $names; do
     cmp -s "$dist/$name" "$second/build/dist/$name" || problems+=" $name differs;"
 done
@@ -101,8 +105,9 @@ result "the .deb's program passes the table; its man page names the version" "$p
 tar -C "$try" -xzf "$dist/$tarball"
 folder=$try/zurvodat-$version
 problems=$(static_problems "$folder/zurvodat")
-[ "$(tar -tzf "$dist/$tarball" | sort | tr '\n' ' ')" = "zurvodat-$version/ zurvodat-$version/LICENSE zurvodat-$version/README.md zurvodat-$version/zurvodat zurvodat-$version/zurvodat.1 " ] ||
-    problems+=" members: $(tar -tzf "$dist/$tarball" | tr '\n' ' ');"
+members=$(tar -tzf "$dist/$tarball" | sort | tr '\n' ' ')
+[ "$members" = "$(printf "zurvodat-$version/%s " "" LICENSE README.md zurvodat zurvodat.1)" ] ||
+    problems+=" members: $members;"
 mkdir "$try/tar-example"
 cp "$examples/zurvo.dat" "$try/tar-example/"
 (cd "$try/tar-example" && "$folder/zurvodat" -c >rows.csv) || problems+=" status $?;"
@@ -112,29 +117,32 @@ result "the tarball's program is static and converts the example" "$problems"
 # --- Windows -------------------------------------------------------------------------------
 unzip -q "$dist/$windows_zip" -d "$try/windows"
 problems=""
-[ "$(ls "$try/windows" | tr '\n' ' ')" = "LICENSE.txt README.txt zurvodat.exe " ] ||
-    problems+=" members: $(ls "$try/windows" | tr '\n' ' ');"
+[ "$(listing "$try/windows")" = "LICENSE.txt README.txt zurvodat.exe " ] ||
+    problems+=" members: $(listing "$try/windows");"
 for text in README.txt LICENSE.txt; do
     crlf_only "$try/windows/$text" || problems+=" $text has lines without CR LF;"
 done
 "$top/tests/windows/run_cases.sh" "$write_cases" "$try/windows/zurvodat.exe" "$work" ||
     problems+=" the end-to-end table under Wine;"
 cp "$examples/zurvo.dat" "$try/windows/"
-(cd "$try/windows" && WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-    timeout 120 wine zurvodat.exe -c </dev/null >rows.csv) || problems+=" status $?;"
+(cd "$try/windows" && export WINEPREFIX=$work/wineprefix WINEDEBUG=-all \
+    WINEDLLOVERRIDES="mscoree,mshtml=" && timeout 120 wine zurvodat.exe -c </dev/null >rows.csv) ||
+    problems+=" status $?;"
 problems+=$(example_problems "$try/windows" "$try/windows/rows.csv")
-result "the Windows zip: CR LF texts; its program passes the table and converts the example under Wine" "$problems"
+result "the Windows zip: CR LF texts; under Wine its program passes the table and converts the example" \
+    "$problems"
 
 # --- MS-DOS --------------------------------------------------------------------------------
 dos=$try/dos
 unzip -q "$dist/$dos_zip" -d "$dos"
 problems=""
-[ "$(ls "$dos" | tr '\n' ' ')" = "LICENSE.TXT README.TXT ZURVODAT.COM " ] ||
-    problems+=" members: $(ls "$dos" | tr '\n' ' ');"
+[ "$(listing "$dos")" = "LICENSE.TXT README.TXT ZURVODAT.COM " ] ||
+    problems+=" members: $(listing "$dos");"
 for text in README.TXT LICENSE.TXT; do
     crlf_only "$dos/$text" || problems+=" $text has lines without CR LF;"
 done
-iconv -f CP932 -t UTF-8 "$dos/README.TXT" >/dev/null 2>&1 || problems+=" README.TXT is not Shift_JIS;"
+iconv -f CP932 -t UTF-8 "$dos/README.TXT" >/dev/null 2>&1 ||
+    problems+=" README.TXT is not Shift_JIS;"
 # 80 columns, a double-width character taking two, as two bytes of Shift_JIS.
 LC_ALL=C awk '{ sub(/\r$/, "") } length($0) > 79 { bad = 1 } END { exit bad }' "$dos/README.TXT" ||
     problems+=" README.TXT has lines wider than 79 columns;"
