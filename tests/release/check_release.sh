@@ -129,7 +129,7 @@ cp "$examples/zurvo.dat" "$try/windows/"
     WINEDLLOVERRIDES="mscoree,mshtml=" && timeout 120 wine zurvodat.exe -c </dev/null >rows.csv) ||
     problems+=" status $?;"
 problems+=$(example_problems "$try/windows" "$try/windows/rows.csv")
-result "the Windows zip: CR LF texts; under Wine its program passes the table, converts the example" \
+result "Windows zip: CR LF texts; under Wine its program passes the table, converts the example" \
     "$problems"
 
 # --- MS-DOS --------------------------------------------------------------------------------
