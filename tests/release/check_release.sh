@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# Checks ./release: run twice, in clean clones of HEAD at two paths, with other time zones and
+# umasks, at different times, it must give the same files byte for byte; then each file is tried
+# where it is used: lintian on the .deb and the end-to-end table against its program; the
+# tarball's program must be static and convert the example; the Windows program converts the
+# example under Wine (after the table, which also makes the wine prefix); the DOS program
+# converts it under DOSBox, from the zip and from drive A: with the floppy image mounted.
+#   check_release.sh WRITE_CASES WORK_DIR
+# WORK_DIR keeps the clones and the unpacked files for a look after a failure, and the wine
+# prefix from one run to the next.
+set -euo pipefail
+export LC_ALL=C
+
+if [ $# -ne 2 ]; then
+    echo "usage: check_release.sh WRITE_CASES WORK_DIR" >&2
+    exit 2
+fi
+write_cases=$(realpath "$1")
+mkdir -p "$2"
+work=$(realpath "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(git -C "$here" rev-parse --show-toplevel)
+examples=$top/examples
+commit=$(git -C "$top" rev-parse HEAD)
+[ -z "$(git -C "$top" status --porcelain)" ] ||
+    echo "check_release: warning: uncommitted changes are not in the clones; checking $commit"
+
+passed=0
+failed=0
+result() { # name, problems (empty: passed)
+    if [ -z "$2" ]; then
+        passed=$((passed + 1))
+        echo "ok   $1"
+    else
+        failed=$((failed + 1))
+        echo "FAIL $1:$2"
+    fi
+}
+# The names in a folder, on one line.
+listing() { ls "$1" | tr '\n' ' '; }
+# Whether every line of a file ends in CR LF.
+crlf_only() { [ -s "$1" ] && ! grep -q -v $'\r$' "$1"; }
+# The example's rows, from a program run in a folder that holds the example log.
+example_problems() { # folder, file of rows
+    cmp -s "$examples/zurvo.csv" "$2" || echo " rows of the example differ from examples/zurvo.csv;"
+}
+# A static program has no loader and needs no shared library.
+static_problems() { # program
+    readelf -lW "$1" | grep -q INTERP && echo " has a program loader (INTERP);"
+    readelf -dW "$1" | grep -q NEEDED && echo " needs shared libraries;"
+    true
+}
+
+# --- two runs of ./release -----------------------------------------------------------------
+clones=$work/clones
+rm -rf "$clones" "$work/try"
+first=$clones/a/zurvodat
+second=$clones/second-clone-at-a-longer-path/zurvodat
+for clone in "$first" "$second"; do
+    git clone -q --no-checkout "$top" "$clone"
+    git -C "$clone" checkout -q --detach "$commit"
+done
+(cd "$first" && TZ=UTC ./release >release.log 2>&1) || { cat "$first/release.log"; exit 1; }
+(cd "$second" && umask 0002 && TZ=JST-9 ./release >release.log 2>&1) ||
+    { cat "$second/release.log"; exit 1; }
+dist=$first/build/dist
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' \
+    "$first/build/package/release/CMakeCache.txt")
+deb=zurvodat_${version}_amd64.deb
+tarball=zurvodat-$version-linux-x86_64.tar.gz
+windows_zip=zurvodat-$version-windows-x64.zip
+dos_zip=zurvodat-$version-msdos.zip
+image=zurvodat-$version-msdos.img
+names=$(printf '%s\n' "$deb" "$tarball" "$windows_zip" "$dos_zip" "$image" SHA256SUMS | sort |
+    tr '\n' ' ')
+
+problems=""
+[ "$(listing "$dist")" = "$names" ] || problems+=" files: $(listing "$dist");"
+[ "$(listing "$second/build/dist")" = "$names" ] ||
+    problems+=" second run's files: $(listing "$second/build/dist");"
+for name in $names; do
+    cmp -s "$dist/$name" "$second/build/dist/$name" || problems+=" $name differs;"
+done
+result "two runs give the same files" "$problems"
+echo "SHA256SUMS of the first run:" && cat "$dist/SHA256SUMS"
+echo "SHA256SUMS of the second run:" && cat "$second/build/dist/SHA256SUMS"
+result "SHA256SUMS holds" "$( (cd "$dist" && sha256sum --quiet -c SHA256SUMS) 2>&1 | tr '\n' ' ')"
+
+# --- the Debian package --------------------------------------------------------------------
+try=$work/try
+mkdir -p "$try"
+findings=$(lintian --fail-on error,warning "$dist/$deb" 2>/dev/null) && problems="" ||
+    problems=" $(echo "${findings:-lintian failed}" | tr '\n' ' ')"
+result "lintian: no error, no warning" "$problems"
+dpkg-deb -x "$dist/$deb" "$try/deb"
+problems=""
+"$here/run_cases.sh" "$write_cases" "$try/deb/usr/bin/zurvodat" "$try/deb-cases" deb ||
+    problems+=" the end-to-end table;"
+zcat "$try/deb/usr/share/man/man1/zurvodat.1.gz" | head -n 1 | grep -qF "zurvodat $version" ||
+    problems+=" the man page's title has not the version $version;"
+result "the .deb's program passes the table; its man page names the version" "$problems"
+
+# --- the tarball ---------------------------------------------------------------------------
+tar -C "$try" -xzf "$dist/$tarball"
+folder=$try/zurvodat-$version
+problems=$(static_problems "$folder/zurvodat")
+members=$(tar -tzf "$dist/$tarball" | sort | tr '\n' ' ')
+[ "$members" = "$(printf "zurvodat-$version/%s " "" LICENSE README.md zurvodat zurvodat.1)" ] ||
+    problems+=" members: $members;"
+mkdir "$try/tar-example"
+cp "$examples/zurvo.dat" "$try/tar-example/"
+(cd "$try/tar-example" && "$folder/zurvodat" -c >rows.csv) || problems+=" status $?;"
+problems+=$(example_problems "$try/tar-example" "$try/tar-example/rows.csv")
+result "the tarball's program is static and converts the example" "$problems"
+
+# --- Windows -------------------------------------------------------------------------------
+unzip -q "$dist/$windows_zip" -d "$try/windows"
+problems=""
+[ "$(listing "$try/windows")" = "LICENSE.txt README.txt zurvodat.exe " ] ||
+    problems+=" members: $(listing "$try/windows");"
+for text in README.txt LICENSE.txt; do
+    crlf_only "$try/windows/$text" || problems+=" $text has lines without CR LF;"
+done
+"$top/tests/windows/run_cases.sh" "$write_cases" "$try/windows/zurvodat.exe" "$work" ||
+    problems+=" the end-to-end table under Wine;"
+cp "$examples/zurvo.dat" "$try/windows/"
+(cd "$try/windows" && export WINEPREFIX=$work/wineprefix WINEDEBUG=-all \
+    WINEDLLOVERRIDES="mscoree,mshtml=" && timeout 120 wine zurvodat.exe -c </dev/null >rows.csv) ||
+    problems+=" status $?;"
+problems+=$(example_problems "$try/windows" "$try/windows/rows.csv")
+result "Windows zip: CR LF texts; under Wine its program passes the table, converts the example" \
+    "$problems"
+
+# --- MS-DOS --------------------------------------------------------------------------------
+dos=$try/dos
+unzip -q "$dist/$dos_zip" -d "$dos"
+problems=""
+[ "$(listing "$dos")" = "LICENSE.TXT README.TXT ZURVODAT.COM " ] ||
+    problems+=" members: $(listing "$dos");"
+for text in README.TXT LICENSE.TXT; do
+    crlf_only "$dos/$text" || problems+=" $text has lines without CR LF;"
+done
+iconv -f CP932 -t UTF-8 "$dos/README.TXT" >/dev/null 2>&1 ||
+    problems+=" README.TXT is not Shift_JIS;"
+# 80 columns, a double-width character taking two, as two bytes of Shift_JIS.
+LC_ALL=C awk '{ sub(/\r$/, "") } length($0) > 79 { bad = 1 } END { exit bad }' "$dos/README.TXT" ||
+    problems+=" README.TXT has lines wider than 79 columns;"
+result "the DOS zip: 8.3 names, CR LF texts, README.TXT in Shift_JIS within 80 columns" "$problems"
+
+problems=""
+[ "$(stat -c %s "$dist/$image")" = 1474560 ] || problems+=" size $(stat -c %s "$dist/$image");"
+fsck.fat -n "$dist/$image" >/dev/null || problems+=" fsck.fat finds faults;"
+result "the floppy image is a sound 1.44 MB FAT file system" "$problems"
+cp "$examples/zurvo.dat" "$dos/ZURVO.DAT"
+cp "$dist/$image" "$try/floppy.img"
+mkdir "$dos/FROMA"
+printf '%s\r\n' "@ECHO OFF" "ZURVODAT -c >FROMZIP.CSV" "A:\\ZURVODAT -c >FROMA.CSV" \
+    "COPY A:\\*.* FROMA >NUL" "EXIT" >"$dos/RUN.BAT"
+cat >"$try/dosbox.conf" <<CONF
+[cpu]
+cycles=max
+[autoexec]
+mount c "$dos"
+imgmount a "$try/floppy.img" -t floppy
+c:
+RUN.BAT
+CONF
+problems=""
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout --kill-after=10 120 \
+    dosbox -conf "$try/dosbox.conf" -exit >"$try/dosbox.log" 2>&1 || problems+=" DOSBox status $?;"
+problems+=$(example_problems "$dos" "$dos/FROMZIP.CSV")
+problems+=$(example_problems "$dos" "$dos/FROMA.CSV")
+for file in LICENSE.TXT README.TXT ZURVODAT.COM; do
+    cmp -s "$dos/$file" "$dos/FROMA/$file" || problems+=" A:\\$file is not the zip's;"
+done
+result "the DOS program converts the example from the zip and from the floppy in A:" "$problems"
+
+# --- build paths ---------------------------------------------------------------------------
+problems=""
+for program in "$try/deb/usr/bin/zurvodat" "$folder/zurvodat" "$try/windows/zurvodat.exe" \
+    "$dos/ZURVODAT.COM"; do
+    grep -q -a -F "$clones" "$program" && problems+=" ${program#"$try/"};"
+done
+result "no build path in any program" "$problems"
+
+echo "release: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
