@@ -10,16 +10,19 @@ make_log=$2
 work=$3
 top=$(cd "$(dirname "$0")/../.." && pwd)
 
-# The documented filter, word for word; every doc that gives one must give the same.
-filter=$(sed -n 's/.*--infilter="\([^"]*\)".*/\1/p' "$top/README.md" "$top/README.ja.md" | sort -u)
-if [ -z "$filter" ] || [ "$(printf '%s\n' "$filter" | wc -l)" -ne 1 ]; then
-    echo "round_trip: README.md and README.ja.md must give one --infilter, not: $filter" >&2
-    exit 1
-fi
+# The documented filter, word for word; every doc gives it, and all give the same.
+docs="README.md README.ja.md man/zurvodat.1"
+filter=$(cd "$top" && sed 's/\\-/-/g' $docs | sed -n 's/.*--infilter="\([^"]*\)".*/\1/p' | sort -u)
+[ "$(printf '%s\n' "$filter" | wc -l)" -eq 1 ] || filter=
+for doc in $docs; do
+    if [ -z "$filter" ] || ! sed 's/\\-/-/g' "$top/$doc" | grep -qF -- "--infilter=\"$filter\""; then
+        echo "round_trip: $docs must all give one and the same --infilter" >&2
+        exit 1
+    fi
+done
 
 rm -rf "$work"
 mkdir -p "$work/number_like" "$work/sheets"
-cp "$top/examples/zurvo.dat" "$work/example.dat"
 "$make_log" "$work/number_like"
 (cd "$top/examples" && "$program" -c) >"$work/example.csv"
 (cd "$work/number_like" && "$program" -c) >"$work/number_like.csv"
