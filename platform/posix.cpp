@@ -4,8 +4,10 @@
 #include "platform/read_all.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -90,11 +92,61 @@ void start_key_mode() {
 
 namespace services {
 
-int open_file(const char* name, Error& error) {
+namespace {
+
+int open_read_only(const char* name) {
     int handle;
     do
         handle = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
     while (handle < 0 && errno == EINTR);
+    return handle;
+}
+
+// Our own error number, beside the system's (which are all positive).
+constexpr Error several_letter_cases = -1;
+
+bool equal_in_any_case(const char* a, const char* b) {
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    for (; *a != '\0' && *b != '\0'; ++a, ++b)
+        if (lower(*a) != lower(*b))
+            return false;
+    return *a == *b;
+}
+
+// A log copied from a DOS or Windows disk often arrives as ZURVO.DAT, and on those systems a
+// name matches in any letter case; so does it here, in the current directory, when the name
+// itself is absent. Several such entries are refused rather than one picked at random. Gives 0
+// and the entry's name in found, or the error to report.
+Error entry_in_any_case(const char* name, char* found, std::size_t size) {
+    const std::size_t length = std::strlen(name);
+    if (length >= size)
+        return ENOENT;
+    DIR* const directory = opendir(".");
+    if (directory == nullptr)
+        return ENOENT;
+    int matches = 0;
+    while (const dirent* const entry = readdir(directory))
+        if (equal_in_any_case(entry->d_name, name) && matches++ == 0)
+            std::memcpy(found, entry->d_name, length + 1); // a match is as long as name
+    closedir(directory);
+    return matches == 0 ? ENOENT : matches == 1 ? 0 : several_letter_cases;
+}
+
+} // namespace
+
+int open_file(const char* name, Error& error) {
+    int handle = open_read_only(name);
+    if (handle < 0 && errno == ENOENT) {
+        char found[NAME_MAX + 1];
+        const Error lookup = entry_in_any_case(name, found, sizeof found);
+        if (lookup != 0) {
+            error = lookup;
+            return -1;
+        }
+        handle = open_read_only(found);
+    }
     if (handle < 0)
         error = errno;
     return handle;
@@ -147,6 +199,8 @@ int read_key() {
 }
 
 const char* error_text(Error error) {
+    if (error == several_letter_cases)
+        return "found in several letter cases";
     return std::strerror(error);
 }
 
