@@ -27,13 +27,13 @@ struct MonthText {
 };
 
 MonthText month_text(unsigned year, unsigned month) {
-    MonthText month_text{};
-    char* at = text::format_decimal(month_text.text, year, 4, '0');
+    MonthText written{};
+    char* at = text::format_decimal(written.text, year, 4, '0');
     *at++ = '/';
     at = text::format_decimal(at, month, 2, '0');
     *at++ = '/';
-    month_text.size = static_cast<std::size_t>(at - month_text.text);
-    return month_text;
+    written.size = static_cast<std::size_t>(at - written.text);
+    return written;
 }
 
 // The reference date decoded once for every row: each row is dated in the reference month, or
