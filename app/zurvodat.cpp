@@ -62,20 +62,14 @@ bool is_convert_switch(const char* argument) {
 
 // Every row has been attempted by now; a full disk or a closed output must still not pass for
 // success, so the first write failure is told and the status says so.
-[[noreturn]] void finish_conversion() {
-    text::TextStream& out = text::standard_output;
+[[noreturn]] void finish_conversion(text::TextStream& out) {
     text::flush(out);
-    if (!out.failed)
-        text::end_process(services::exit_success);
-    text::put_text(text::standard_error, "stdout: ");
-    text::put_text(text::standard_error, services::error_text(out.reason));
-    text::put_char(text::standard_error, '\n');
-    text::end_process(services::exit_failure);
+    if (out.failed)
+        text::fail("stdout", services::error_text(out.reason), text::LineEnd::with);
+    text::end_process(services::exit_success);
 }
 
-} // namespace
-
-void show_usage() {
+[[noreturn]] void show_usage() {
     text::put_text(text::standard_error, usage_text);
     text::put_text(text::standard_error, usage_prompt);
     text::flush(text::standard_error);
@@ -87,11 +81,12 @@ void show_usage() {
     text::end_process(services::exit_failure);
 }
 
+} // namespace
+
 void zurvodat(int argc, const char* const argv[]) {
     if (argc != 2 || !is_convert_switch(argv[1]))
         show_usage();
-    load_log();
-    const WalkResult walk = count_entries();
-    print_entries(walk.count, walk.stop);
-    finish_conversion();
+    const LogImage& image = load_log();
+    print_entries(image, count_entries(image), text::standard_output);
+    finish_conversion(text::standard_output);
 }

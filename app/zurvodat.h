@@ -3,5 +3,3 @@
 #pragma once
 
 [[noreturn]] void zurvodat(int argc, const char* const argv[]);
-
-[[noreturn]] void show_usage();

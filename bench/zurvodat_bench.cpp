@@ -1,8 +1,9 @@
 // The benchmark's helper: the logs it converts, and the figures a shell loop can't take well.
 //   zurvodat_bench logs DIR                 writes DIR/full, DIR/empty and DIR/refused/zurvo.dat
 //   zurvodat_bench peak COMMAND...          runs it once; prints its peak memory (VmHWM) in KiB
-//   zurvodat_bench wall RUNS A... -- B...   runs A and B by turns, RUNS times each; prints the
-//                                           median wall time of each in microseconds
+//   zurvodat_bench wall RUNS A... -- B... [-- C...]
+//                                           runs the commands by turns, RUNS times each; prints
+//                                           the median wall time of each in microseconds
 // Commands run in the current directory with standard output on /dev/null.
 #include "tests/fixture/files.h"
 #include "tests/fixture/log_fixture.h"
@@ -121,24 +122,40 @@ long median_microseconds(std::vector<long>& times) {
     return times[times.size() / 2];
 }
 
-int wall(int runs, const Command& a, const Command& b) {
-    std::vector<long> times[2];
+int wall(int runs, const std::vector<Command>& commands) {
+    std::vector<std::vector<long>> times(commands.size());
     for (int i = 0; i < runs; ++i) {
-        for (int which = 0; which < 2; ++which) {
+        for (std::size_t which = 0; which < commands.size(); ++which) {
             const auto start = std::chrono::steady_clock::now();
-            run(which == 0 ? a : b);
+            run(commands[which]);
             const auto took = std::chrono::steady_clock::now() - start;
             times[which].push_back(
                 std::chrono::duration_cast<std::chrono::microseconds>(took).count());
         }
     }
-    std::printf("%ld %ld\n", median_microseconds(times[0]), median_microseconds(times[1]));
+    for (std::size_t which = 0; which < commands.size(); ++which)
+        std::printf("%s%ld", which == 0 ? "" : " ", median_microseconds(times[which]));
+    std::printf("\n");
     return 0;
+}
+
+// The commands between the words "--"; none of them may be empty.
+std::vector<Command> commands_of(char** begin, char** end) {
+    std::vector<Command> commands;
+    for (char** start = begin;; ++start) {
+        char** const split = std::find(start, end, std::string("--"));
+        if (split == start)
+            return {};
+        commands.push_back(command_of(start, split));
+        if (split == end)
+            return commands;
+        start = split;
+    }
 }
 
 int usage() {
     std::fprintf(stderr, "usage: zurvodat_bench logs DIR | peak COMMAND... | "
-                         "wall RUNS COMMAND... -- COMMAND...\n");
+                         "wall RUNS COMMAND... [-- COMMAND...]...\n");
     return 2;
 }
 
@@ -153,10 +170,10 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     if (mode == "wall" && argc > 3) {
-        char** const split = std::find(argv + 3, argv + argc, std::string("--"));
         const int runs = std::atoi(argv[2]);
-        if (runs > 0 && split != argv + 3 && split + 1 < argv + argc)
-            return wall(runs, command_of(argv + 3, split), command_of(split + 1, argv + argc));
+        const std::vector<Command> commands = commands_of(argv + 3, argv + argc);
+        if (runs > 0 && !commands.empty())
+            return wall(runs, commands);
     }
     return usage();
 }

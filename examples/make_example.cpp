@@ -61,11 +61,7 @@ std::string expected_csv(const std::vector<fixture::Entry>& entries, const std::
     std::size_t accepted = 0;
     while (days[accepted].month == header.ref_month)
         ++accepted;
-    ++accepted;
-    std::string csv;
-    for (std::size_t i = accepted; i-- > 0;)
-        csv += fixture::expected_row(header, entries[i]);
-    return csv;
+    return fixture::expected_rows(header, entries, accepted + 1);
 }
 
 } // namespace

@@ -22,27 +22,22 @@ constexpr std::size_t entry_stamp_at = 2;
 constexpr std::size_t entry_code_at = 4;
 constexpr std::size_t entry_code_tail_at = 9;
 
+// The one image of the run: filled by load_log, only read after it.
+LogImage log_image;
+
 std::uint16_t word_at(const std::uint8_t* bytes) {
     return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
-// Messages name the file first. The system's reasons end with a line end; the converter's own
-// verdicts do not, as users of the tool have always seen them.
-[[noreturn]] void fail(const char* what, bool with_line_end) {
-    text::put_text(text::standard_error, log_file_name);
-    text::put_text(text::standard_error, ": ");
-    text::put_text(text::standard_error, what);
-    if (with_line_end)
-        text::put_char(text::standard_error, '\n');
-    text::end_process(services::exit_failure);
-}
-
-[[noreturn]] void fail_with_reason(services::Error error) {
-    fail(services::error_text(error), true);
-}
-
+// The converter's own verdicts on the file end with no line end, as users of the tool have
+// always seen them.
 [[noreturn]] void refuse(const char* verdict) {
-    fail(verdict, false);
+    text::fail(log_file_name, verdict, text::LineEnd::without);
+}
+
+// The system's reasons end with a line end.
+[[noreturn]] void fail_with_reason(services::Error error) {
+    text::fail(log_file_name, services::error_text(error), text::LineEnd::with);
 }
 
 // A short file is refused; a failed read is not shortness and is told with its reason.
@@ -64,20 +59,11 @@ bool has_magic(const LogImage& image) {
 
 } // namespace
 
-LogImage log_image;
-
 LogHeader log_header(const LogImage& image) {
     const std::uint8_t* const b = image.bytes;
-    return {{b[0], b[1], b[2], b[3]},
-            b[ref_day_at],
-            b[ref_month_at],
-            b[ref_year_at],
+    return {{b[ref_day_at], b[ref_month_at], b[ref_year_at]},
             static_cast<std::uint16_t>(word_at(b + head_offset_at) & head_offset_mask),
             static_cast<std::uint8_t>((b[head_page_at] >> head_page_shift) & head_page_mask)};
-}
-
-ReferenceDate reference_date(const LogHeader& header) {
-    return {header.ref_day, header.ref_month, first_year + header.ref_year};
 }
 
 RingPosition ring_head(const LogHeader& header) {
@@ -99,7 +85,7 @@ LogEntry log_entry(const LogImage& image, RingPosition position) {
             b[entry_code_tail_at]};
 }
 
-void load_log() {
+const LogImage& load_log() {
     services::Error error = 0;
     const int handle = services::open_file(log_file_name, error);
     if (handle < 0)
@@ -113,4 +99,5 @@ void load_log() {
     // last slot or between slots would read outside the image or never come round again.
     if (!is_valid_position(ring_head(log_header(log_image))))
         refuse("bad ring head");
+    return log_image;
 }

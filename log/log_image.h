@@ -22,10 +22,11 @@ struct LogImage {
     std::uint8_t bytes[image_size];
 };
 
+// The header's date bytes as stored; the year they stand for is first_year + ref_year.
 struct ReferenceDate {
     std::uint8_t ref_day;
     std::uint8_t ref_month;
-    unsigned year; // 1996 + ref_year
+    std::uint8_t ref_year;
 };
 
 struct RingPosition {
@@ -36,10 +37,7 @@ struct RingPosition {
 };
 
 struct LogHeader {
-    std::uint8_t magic[4];
-    std::uint8_t ref_day;
-    std::uint8_t ref_month;
-    std::uint8_t ref_year;
+    ReferenceDate date;
     std::uint16_t head_offset; // only the in-page bits
     std::uint8_t head_page;    // only the page bits
 };
@@ -52,11 +50,7 @@ struct LogEntry {
     std::uint8_t code_tail;
 };
 
-// The one image of the run, filled by load_log and only read after it.
-extern LogImage log_image;
-
 LogHeader log_header(const LogImage& image);
-ReferenceDate reference_date(const LogHeader& header);
 RingPosition ring_head(const LogHeader& header);
 bool is_valid_position(RingPosition position);
 LogEntry log_entry(const LogImage& image, RingPosition position);
@@ -85,6 +79,7 @@ constexpr RingPosition previous(RingPosition position) {
     return {page, last_slot_offset};
 }
 
-// Opens, reads, checks and closes the log file. Returns only with the image filled and its
-// ring head sound; any failure is reported on standard error and ends the process with status 1.
-void load_log();
+// Opens, reads, checks and closes the log file, and returns the run's one image, filled and
+// with its ring head sound; it is only read from then on. Any failure is reported on standard
+// error and ends the process with status 1.
+const LogImage& load_log();

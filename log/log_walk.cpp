@@ -7,44 +7,49 @@
 
 namespace {
 
-// The entries carry only a day of month. An entry whose day is above the reference day belongs
-// to the month before; once one such entry is seen, cutoff stops the walk at the next entry.
+// An entry carries only its day of month; a day above the reference day D is taken for the
+// month before. cutoff starts at D - 100, and each entry of the month before raises it by 100:
+// to D, which stops the walk at the next entry whatever its day (a day up to D is at most
+// cutoff, a day above D raises it past any day). So the walk takes a run of days up to D and
+// at most one day above it. For D above 100, a day up to D - 100 stops the walk as well; from
+// D = 131 on, that is every day, and no entry is accepted.
 constexpr std::int16_t month_step = 100;
 
 constexpr unsigned last_level_without_code = 8;
 constexpr unsigned code_tail_scale = 4;
-constexpr std::uint8_t january = 1;
-constexpr std::uint8_t december = 12;
+constexpr unsigned january = 1;
+constexpr unsigned december = 12;
 
-} // namespace
+// A row's year and month, "YYYY/MM/"; a month is not range-tested, so it may take three digits.
+struct MonthText {
+    char text[4 + 1 + 3 + 1];
+    std::size_t size;
+};
 
-WalkResult count_entries() {
-    const LogHeader header = log_header(log_image);
-    const RingPosition head = ring_head(header);
-    const std::int16_t day_limit = header.ref_day;
-    std::int16_t cutoff = static_cast<std::int16_t>(day_limit - month_step);
-    std::int16_t count = 0;
-    RingPosition position = head;
-    do {
-        const auto day = static_cast<std::int16_t>(entry_day(log_entry(log_image, position)));
-        if (day == 0)
-            break;
-        if (day > day_limit)
-            cutoff = static_cast<std::int16_t>(cutoff + month_step);
-        if (day <= cutoff)
-            break;
-        ++count;
-        position = next(position);
-    } while (position != head);
-    return {count, position};
+MonthText month_text(unsigned year, unsigned month) {
+    MonthText written{};
+    char* at = text::format_decimal(written.text, year, 4, '0');
+    *at++ = '/';
+    at = text::format_decimal(at, month, 2, '0');
+    *at++ = '/';
+    written.size = static_cast<std::size_t>(at - written.text);
+    return written;
 }
 
-void print_entries(std::int16_t count, RingPosition stop) {
-    RingPosition position = stop;
-    for (std::int16_t row = 0; row < count; ++row) {
-        position = previous(position);
-        print_row(log_entry(log_image, position));
-    }
+// The reference date decoded once for every row: each row is dated in the reference month, or
+// in the month before when its day is above the reference day, so both are written out ahead.
+struct RowDates {
+    unsigned ref_day;
+    MonthText reference_month;
+    MonthText month_before;
+};
+
+RowDates row_dates(const ReferenceDate& date) {
+    const unsigned year = first_year + date.ref_year;
+    const unsigned month = date.ref_month;
+    const MonthText before =
+        month <= january ? month_text(year - 1, december) : month_text(year, month - 1);
+    return {date.ref_day, month_text(year, month), before};
 }
 
 // The longest row: a year of four digits, a month of up to three (ref_month is not range-tested),
@@ -53,26 +58,13 @@ void print_entries(std::int16_t count, RingPosition stop) {
 constexpr std::size_t longest_row = 4 + 1 + 3 + 1 + 2 + 1 + 2 + 1 + 2 + 1 + 3 + 1 + 15 + 1 + 3 + 2;
 static_assert(longest_row <= text::record_room, "a row is written as one record");
 
-void print_row(const LogEntry& entry) {
-    const ReferenceDate date = reference_date(log_header(log_image));
+void print_row(const LogEntry& entry, const RowDates& dates, text::TextStream& out) {
     const unsigned day = entry_day(entry);
-    unsigned year = date.year;
-    unsigned month = date.ref_month;
-    if (day > date.ref_day) {
-        if (month <= january) {
-            month = december;
-            --year;
-        } else {
-            --month;
-        }
-    }
-    text::TextStream& out = text::standard_output;
+    const MonthText& month = day > dates.ref_day ? dates.month_before : dates.reference_month;
     char* at = text::start_record(out);
-    at = text::format_decimal(at, year, 4, '0');
-    *at++ = '/';
-    at = text::format_decimal(at, month, 2, '0');
-    *at++ = '/';
-    at = text::format_decimal(at, day, 2, '0');
+    // Copied whole, as a few moves; what lies past its size is written over by the rest.
+    __builtin_memcpy(at, month.text, sizeof month.text);
+    at = text::format_decimal(at + month.size, day, 2, '0');
     *at++ = ' ';
     at = text::format_decimal(at, entry_hour(entry), 2, '0');
     *at++ = ':';
@@ -91,4 +83,36 @@ void print_row(const LogEntry& entry) {
         at = text::format_decimal(at, entry.level, 2, ' ');
     }
     text::end_record(out, text::put_line_end(at));
+}
+
+} // namespace
+
+WalkResult count_entries(const LogImage& image) {
+    const LogHeader header = log_header(image);
+    const RingPosition head = ring_head(header);
+    const std::int16_t day_limit = header.date.ref_day;
+    std::int16_t cutoff = static_cast<std::int16_t>(day_limit - month_step);
+    std::int16_t count = 0;
+    RingPosition position = head;
+    do {
+        const auto day = static_cast<std::int16_t>(entry_day(log_entry(image, position)));
+        if (day == 0)
+            break;
+        if (day > day_limit)
+            cutoff = static_cast<std::int16_t>(cutoff + month_step);
+        if (day <= cutoff)
+            break;
+        ++count;
+        position = next(position);
+    } while (position != head);
+    return {count, position};
+}
+
+void print_entries(const LogImage& image, WalkResult walk, text::TextStream& out) {
+    const RowDates dates = row_dates(log_header(image).date);
+    RingPosition position = walk.stop;
+    for (std::int16_t row = 0; row < walk.count; ++row) {
+        position = previous(position);
+        print_row(log_entry(image, position), dates, out);
+    }
 }

@@ -70,6 +70,13 @@ constexpr char* format_hex(char* at, unsigned value, unsigned width) {
         at[1] = digit_characters[value & 0xF];
         return at + 2;
     }
+    // The code's tail: one to three digits, counted first and then written from the last one.
+    if (width == 1 && value < 0x1000) {
+        const unsigned digits = 1 + (value >= 0x10) + (value >= 0x100);
+        for (unsigned i = digits; i-- > 0; value >>= 4)
+            at[i] = digit_characters[value & 0xF];
+        return at + digits;
+    }
     return format_unsigned(at, value, 16, width, '0');
 }
 

@@ -61,4 +61,13 @@ void end_process(int status) {
     services::exit_process(status);
 }
 
+void fail(const char* subject, const char* what, LineEnd line_end) {
+    put_text(standard_error, subject);
+    put_text(standard_error, ": ");
+    put_text(standard_error, what);
+    if (line_end == LineEnd::with)
+        put_char(standard_error, '\n');
+    end_process(services::exit_failure);
+}
+
 } // namespace text

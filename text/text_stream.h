@@ -47,9 +47,9 @@ inline char* put_line_end(char* at) {
 
 // Copies text without its terminator; a line end goes in through put_line_end.
 template <std::size_t size> char* copy_text(char* at, const char (&text)[size]) {
-    for (std::size_t i = 0; i + 1 < size; ++i)
-        *at++ = text[i];
-    return at;
+    // A copy of known size: a few moves, where a loop takes three instructions a byte.
+    __builtin_memcpy(at, text, size - 1);
+    return at + size - 1;
 }
 
 void put_char(TextStream& stream, char c);
@@ -60,5 +60,11 @@ void flush(TextStream& stream);
 
 // Flushes both streams and ends the process.
 [[noreturn]] void end_process(int status);
+
+enum class LineEnd { without, with };
+
+// Every message of the program: its subject (the file, or stdout), ": " and what went wrong on
+// standard error, a line end or none, and then the end of the process with status 1.
+[[noreturn]] void fail(const char* subject, const char* what, LineEnd line_end);
 
 } // namespace text

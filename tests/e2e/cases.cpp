@@ -75,14 +75,6 @@ std::vector<fixture::Entry> sample_entries() {
     return entries;
 }
 
-std::string rows_for(const fixture::Header& header, const std::vector<fixture::Entry>& newest_first,
-                     std::size_t accepted) {
-    std::string rows;
-    for (std::size_t i = accepted; i-- > 0;)
-        rows += fixture::expected_row(header, newest_first[i]);
-    return rows;
-}
-
 std::vector<std::uint8_t> bytes_of(std::size_t size, std::uint8_t value) {
     return std::vector<std::uint8_t>(size, value);
 }
@@ -104,7 +96,7 @@ std::string usage_screen() {
 
 std::vector<Case> cases() {
     const std::vector<std::uint8_t> sample = fixture::make_log(sample_header, sample_entries());
-    const std::string sample_rows = rows_for(sample_header, sample_entries(), 6);
+    const std::string sample_rows = fixture::expected_rows(sample_header, sample_entries(), 6);
     const std::string usage = usage_screen();
     const std::string no_file = "zurvo.dat: No such file or directory\r\n";
 
@@ -135,7 +127,7 @@ std::vector<Case> cases() {
          {"-c"},
          fixture::make_log(full_header, full),
          "",
-         rows_for(full_header, full, full.size()),
+         fixture::expected_rows(full_header, full),
          "",
          0},
         {"convert_empty_ring", {"-c"}, fixture::make_log(sample_header, {}), "", "", "", 0},

@@ -1,7 +1,7 @@
 // The POSIX services under real faults, against the built program: a log that trickles in
-// through a FIFO, job-control signals in the middle of reads and writes, closed and
-// non-blocking standard streams, a log that must come out of a run untouched, and a huge
-// sparse log of which only the first 4096 bytes may be read.
+// through a FIFO, job-control signals in the middle of reads and writes, a slow stdout and a
+// closed or non-blocking stdin, a log that must come out of a run untouched, and a huge sparse
+// log of which only the first 4096 bytes may be read. A failing stdout is in stdout_test.cpp.
 #include "tests/e2e/cases.h"
 #include "tests/e2e/process.h"
 #include "tests/fixture/files.h"
@@ -131,7 +131,7 @@ TEST(Signals, DuringTheReadsChangeNothing) {
     EXPECT_EQ(outcome.status, 0);
 }
 
-// --- standard output: slow, non-blocking, closed -------------------------------------------
+// --- standard output: slow and non-blocking -------------------------------------------------
 
 constexpr int small_pipe = 4096; // one output block fills it, so the next write has to wait
 
@@ -164,17 +164,6 @@ INSTANTIATE_TEST_SUITE_P(Pipes, SlowStdout, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                              return info.param ? "Nonblocking" : "StoppedAndContinued";
                          });
-
-// A closed stdout (>&-) fails every write; the run must not pass for a success. (The log is
-// opened as descriptor 1 then, and closed again before the first row.)
-TEST(ClosedStdout, IsReported) {
-    const e2e::Case c = e2e::case_named("convert_full_ring");
-    Scene scene(c.file);
-    Child child(e2e::start_program(program, {"-c"}, scene.directory.path(),
-                                   {scene.no_input.get(), e2e::closed_stream, scene.err.get()}));
-    EXPECT_EQ(child.wait(), 1);
-    EXPECT_EQ(scene.err_text(), "stdout: Bad file descriptor\r\n");
-}
 
 // --- standard input during the usage wait -------------------------------------------------
 

@@ -1,5 +1,5 @@
 // The end-to-end table against the Linux build, and what only a POSIX system can show: a
-// directory in the file's place, a full device, and a real terminal.
+// directory in the file's place and a real terminal.
 #include "tests/e2e/cases.h"
 #include "tests/e2e/process.h"
 #include "tests/fixture/files.h"
@@ -71,16 +71,6 @@ TEST(EndToEndHost, TellsWhyAnUnreadableLogFails) {
     const e2e::Outcome outcome = e2e::run_program(program, {"-c"}, directory.path(), "");
     EXPECT_EQ(outcome.err, "zurvo.dat: Is a directory\r\n");
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.status, 1);
-}
-
-TEST(EndToEndHost, ReportsAFullDeviceInsteadOfSuccess) {
-    const e2e::Case full_ring = e2e::case_named("convert_full_ring");
-    const e2e::TempDir directory;
-    e2e::write_file(directory.path() / "zurvo.dat", *full_ring.file);
-    const e2e::Outcome outcome =
-        e2e::run_program(program, {"-c"}, directory.path(), "", "/dev/full");
-    EXPECT_EQ(outcome.err, "stdout: No space left on device\r\n");
     EXPECT_EQ(outcome.status, 1);
 }
 

@@ -1,5 +1,5 @@
-// What the end-to-end table can't see from outside: how the file is read, and that a failing
-// standard output still gets every row before the failure is told.
+// What the end-to-end table can't see from outside: how the file is read, and how many keys
+// the usage wait takes.
 #include "platform/memory.h"
 #include "tests/fixture/log_fixture.h"
 
@@ -22,14 +22,6 @@ TEST(Load, RefusesAForeignFileAfterOneRead) {
         memory_platform::run({"zurvodat", "-c"}, {std::vector<std::uint8_t>(4096, 'x'), "", false});
     EXPECT_EQ(result.err, "zurvo.dat: file version");
     EXPECT_EQ(result.file_reads, 1);
-}
-
-TEST(Output, AFailingStdoutIsReportedAfterEveryRow) {
-    const auto result = memory_platform::run(
-        {"zurvodat", "-c"}, {fixture::make_log(header, fixture::full_ring(header)), "", true});
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "stdout: No space left on device\r\n");
-    EXPECT_EQ(result.status, 1);
 }
 
 TEST(Usage, StopsReadingAtTheCarriageReturn) {

@@ -1,16 +1,12 @@
-// Which entries the walk accepts and how they are dated, run in-process on logs from the
-// fixture builder.
-#include "log/log_image.h"
-#include "platform/memory.h"
+// Which entries the walk accepts, how they are dated and what their rows say, run straight
+// over logs from the fixture builder.
+#include "log/log_walk.h"
 #include "tests/fixture/log_fixture.h"
+#include "tests/fixture/walk_run.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-memory_platform::RunResult convert(const std::vector<std::uint8_t>& file) {
-    return memory_platform::run({"zurvodat", "-c"}, {file, "", false});
-}
 
 // The dates of the rows, in output order.
 std::vector<std::string> dates_of(const std::string& rows) {
@@ -27,6 +23,11 @@ struct WalkCase {
     std::vector<std::string> dates;
 };
 
+// Test listings name a case instead of dumping its bytes.
+void PrintTo(const WalkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class Walk : public testing::TestWithParam<WalkCase> {};
 
 TEST_P(Walk, AcceptsAndDatesTheEntries) {
@@ -34,9 +35,15 @@ TEST_P(Walk, AcceptsAndDatesTheEntries) {
     std::vector<fixture::Entry> entries;
     for (const std::uint8_t day : c.days)
         entries.push_back(fixture::on_day(day));
-    const auto result = convert(fixture::make_log({c.ref_day, 3, 1, {1, 0}}, entries));
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(dates_of(result.out), c.dates);
+    const RingPosition head{1, 0};
+    const fixture::Walked walked =
+        fixture::run_walk(fixture::make_log({c.ref_day, 3, 1, head}, entries));
+    EXPECT_EQ(dates_of(walked.rows), c.dates);
+    EXPECT_EQ(walked.walk.count, static_cast<std::int16_t>(c.dates.size()));
+    RingPosition stop = head;
+    for (std::size_t i = 0; i < c.dates.size(); ++i)
+        stop = next(stop);
+    EXPECT_EQ(walked.walk.stop, stop);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                              110,
                              {12, 11, 10, 9},
                              {"1997/03/11", "1997/03/12"}},
+                    WalkCase{"reference_day_131_takes_none", 131, {31, 30, 1}, {}},
                     WalkCase{"reference_day_31_takes_every_day",
                              31,
                              {31, 1, 31},
@@ -72,10 +80,10 @@ TEST(Walk, FullRingEndsWithTheHeadEntry) {
          {RingPosition{1, 0}, RingPosition{4, 250}, RingPosition{7, 500}}) {
         const fixture::Header header{20, 6, 4, head};
         const std::vector<fixture::Entry> entries = fixture::full_ring(header);
-        std::string expected;
-        for (std::size_t i = entries.size(); i-- > 0;)
-            expected += fixture::expected_row(header, entries[i]);
-        EXPECT_EQ(convert(fixture::make_log(header, entries)).out, expected);
+        const fixture::Walked walked = fixture::run_walk(fixture::make_log(header, entries));
+        EXPECT_EQ(walked.rows, fixture::expected_rows(header, entries));
+        EXPECT_EQ(walked.walk.count, static_cast<std::int16_t>(ring_slots));
+        EXPECT_EQ(walked.walk.stop, head);
     }
 }
 
@@ -95,12 +103,60 @@ TEST(Walk, DatesAcrossTheYearAndOddMonths) {
         {255, 2, 20, "1998/254/20"},
     };
     for (const DatingCase& c : cases) {
-        const auto result = convert(
+        const fixture::Walked walked = fixture::run_walk(
             fixture::make_log({15, c.ref_month, c.ref_year, {2, 30}}, {fixture::on_day(c.day)}));
-        EXPECT_EQ(dates_of(result.out), std::vector<std::string>{c.date})
+        EXPECT_EQ(dates_of(walked.rows), std::vector<std::string>{c.date})
             << "month " << int{c.ref_month} << " year " << int{c.ref_year};
     }
 }
+
+// Rows written out by hand rather than made by the fixture's printf, so that a rule misread
+// alike by the fixture and the converter still shows. Each is one entry under a reference date
+// of 15 March 1996 (or 15 January): level 12, 09:30:07 on the 14th, code 01 23 45 67 89, tail 3,
+// with one field changed.
+struct RowCase {
+    const char* name;
+    std::uint8_t ref_month;
+    std::uint8_t day;
+    std::uint8_t level;
+    std::uint8_t code_tail;
+    const char* row;
+};
+
+void PrintTo(const RowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Row : public testing::TestWithParam<RowCase> {};
+
+TEST_P(Row, IsWrittenAsByHand) {
+    const RowCase& c = GetParam();
+    fixture::Entry entry = fixture::on_day(c.day);
+    entry.hour = 9;
+    entry.minute = 30;
+    entry.second = 7;
+    entry.level = c.level;
+    entry.code = {0x01, 0x23, 0x45, 0x67, 0x89};
+    entry.code_tail = c.code_tail;
+    const auto log = fixture::make_log({15, c.ref_month, 0, {3, 40}}, {entry});
+    EXPECT_EQ(fixture::run_walk(log).rows, std::string(c.row) + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HandWritten, Row,
+    testing::Values(
+        RowCase{"worked_example", 3, 14, 12, 3, R"(1996/03/14 09:30:07,"0123456789C",12)"},
+        RowCase{"level_5_has_no_code", 3, 14, 5, 3, R"(1996/03/14 09:30:07,"           ", 0)"},
+        RowCase{"level_8_has_no_code", 3, 14, 8, 3, R"(1996/03/14 09:30:07,"           ", 0)"},
+        RowCase{"level_9_has_the_code", 3, 14, 9, 3, R"(1996/03/14 09:30:07,"0123456789C", 9)"},
+        RowCase{"level_100", 3, 14, 100, 3, R"(1996/03/14 09:30:07,"0123456789C",100)"},
+        RowCase{"tail_0", 3, 14, 12, 0, R"(1996/03/14 09:30:07,"01234567890",12)"},
+        RowCase{"tail_4", 3, 14, 12, 4, R"(1996/03/14 09:30:07,"012345678910",12)"},
+        RowCase{"tail_255", 3, 14, 12, 255, R"(1996/03/14 09:30:07,"01234567893FC",12)"},
+        RowCase{"month_before", 3, 28, 12, 3, R"(1996/02/28 09:30:07,"0123456789C",12)"},
+        RowCase{"december_of_the_year_before", 1, 28, 12, 3,
+                R"(1995/12/28 09:30:07,"0123456789C",12)"}),
+    [](const testing::TestParamInfo<RowCase>& info) { return info.param.name; });
 
 TEST(RingOrder, CrossesPageEndsBothWays) {
     const std::pair<RingPosition, RingPosition> steps[] = {

@@ -2,8 +2,8 @@
 // value a row can hold, and through whole rows for every value each entry field can take.
 #include "text/number_format.h"
 
-#include "platform/memory.h"
 #include "tests/fixture/log_fixture.h"
+#include "tests/fixture/walk_run.h"
 
 #include <gtest/gtest.h>
 
@@ -84,13 +84,10 @@ TEST(RowFormat, EveryFieldValueMatchesPrintf) {
             sweep.set(entry, sweep.field == std::string("day") ? 31 - v : v);
             entries.push_back(entry);
         }
-        std::string expected;
-        for (std::size_t i = entries.size(); i-- > 0;)
-            if (entries[i].day != 0)
-                expected += fixture::expected_row(header, entries[i]);
-        const auto result = memory_platform::run({"zurvodat", "-c"},
-                                                 {fixture::make_log(header, entries), "", false});
-        EXPECT_EQ(result.out, expected) << sweep.field;
+        const std::size_t accepted = entries.back().day == 0 ? entries.size() - 1 : entries.size();
+        EXPECT_EQ(fixture::run_walk(fixture::make_log(header, entries)).rows,
+                  fixture::expected_rows(header, entries, accepted))
+            << sweep.field;
     }
 }
 
@@ -101,10 +98,8 @@ TEST(RowFormat, EveryReferenceYearAndMonthMatchesPrintf) {
             const fixture::Header header{
                 10, static_cast<std::uint8_t>(month), static_cast<std::uint8_t>(year), {1, 0}};
             const std::vector<fixture::Entry> entries{fixture::on_day(10), fixture::on_day(25)};
-            const auto result = memory_platform::run(
-                {"zurvodat", "-c"}, {fixture::make_log(header, entries), "", false});
-            ASSERT_EQ(result.out, fixture::expected_row(header, entries[1]) +
-                                      fixture::expected_row(header, entries[0]))
+            ASSERT_EQ(fixture::run_walk(fixture::make_log(header, entries)).rows,
+                      fixture::expected_rows(header, entries))
                 << "year " << year << " month " << month;
         }
     }
