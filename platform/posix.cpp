@@ -2,6 +2,7 @@
 #include "platform/services.h"
 
 #include "platform/read_all.h"
+#include "platform/write_all.h"
 
 #include <cerrno>
 #include <csignal>
@@ -187,19 +188,18 @@ void close_file(int handle) {
 
 bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& error) {
     const int handle = channel == Channel::output ? STDOUT_FILENO : STDERR_FILENO;
-    const auto* const data = static_cast<const unsigned char*>(bytes);
-    std::size_t sent = 0;
-    while (sent < size) {
-        const ssize_t n = write(handle, data + sent, size - sent);
-        if (n < 0) {
-            if (errno == EINTR || waited_for(handle, POLLOUT))
-                continue;
-            error = errno;
-            return false;
-        }
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
+    return write_all(bytes, size, ENOSPC, error,
+                     [handle](const unsigned char* from, std::size_t count, Error& e) {
+                         for (;;) {
+                             const ssize_t n = write(handle, from, count);
+                             if (n >= 0)
+                                 return static_cast<long>(n);
+                             if (errno != EINTR && !waited_for(handle, POLLOUT)) {
+                                 e = errno;
+                                 return -1L;
+                             }
+                         }
+                     });
 }
 
 int read_key() {

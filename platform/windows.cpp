@@ -4,6 +4,7 @@
 #include "platform/services.h"
 
 #include "platform/read_all.h"
+#include "platform/write_all.h"
 
 #include <cerrno>
 #include <climits>
@@ -86,27 +87,16 @@ void close_file(int handle) {
     _close(handle);
 }
 
-// A write to a file or a pipe either takes every byte or fails; fewer bytes means the disk is
-// full, which the runtime reports as success.
 bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& error) {
     make_channels_binary();
     const int handle = channel == Channel::output ? output_handle : error_handle;
-    const auto* const data = static_cast<const unsigned char*>(bytes);
-    std::size_t sent = 0;
-    while (sent < size) {
-        const unsigned piece = piece_of(size - sent);
-        const int n = _write(handle, data + sent, piece);
-        if (n < 0) {
-            error = errno;
-            return false;
-        }
-        if (static_cast<unsigned>(n) < piece) {
-            error = ENOSPC;
-            return false;
-        }
-        sent += piece;
-    }
-    return true;
+    return write_all(bytes, size, ENOSPC, error,
+                     [handle](const unsigned char* from, std::size_t count, Error& e) {
+                         const int n = _write(handle, from, piece_of(count));
+                         if (n < 0)
+                             e = errno;
+                         return static_cast<long>(n);
+                     });
 }
 
 int read_key() {

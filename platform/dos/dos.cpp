@@ -11,6 +11,7 @@
 #include "app/zurvodat.h"
 #include "platform/dos/start.h"
 #include "platform/read_all.h"
+#include "platform/write_all.h"
 #include "text/number_format.h"
 
 #include <cstdint>
@@ -27,7 +28,7 @@ constexpr services::Error access_denied = 0x05;
 constexpr services::Error invalid_handle = 0x06;
 constexpr services::Error insufficient_memory = 0x08;
 // The extended error for a full disk. Function 40h itself doesn't fail on one: it writes
-// fewer bytes than asked, which write_channel turns into this code.
+// fewer bytes than asked, and then none, which write_all turns into this code.
 constexpr services::Error disk_full = 0x27;
 
 // Function 44h/00h: device information of a handle. A device has bit 7 set; the console's
@@ -98,19 +99,13 @@ void close_file(int handle) {
     asm volatile("int $0x21" : "+a"(ax) : "b"(static_cast<std::uint16_t>(handle)) : "cc");
 }
 
+// A write of 0 bytes would cut the file off at its position; write_all never asks for one.
 bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& error) {
-    // A write of 0 bytes would cut the file off at its position: never ask for one.
-    if (size == 0)
-        return true;
     const int handle = channel == Channel::output ? 1 : 2;
-    const long n = transfer(0x40, handle, bytes, size, error);
-    if (n < 0)
-        return false;
-    if (static_cast<std::size_t>(n) != size) {
-        error = disk_full;
-        return false;
-    }
-    return true;
+    return write_all(bytes, size, disk_full, error,
+                     [handle](const unsigned char* from, std::size_t count, Error& e) {
+                         return transfer(0x40, handle, from, count, e);
+                     });
 }
 
 int read_key() {
