@@ -104,6 +104,8 @@ void load_log() {
     const int handle = services::open_file(log_file_name, error);
     if (handle < 0)
         fail_with_reason(error);
+    if (services::is_output(handle))
+        fail("standard output is the log itself", true);
     read_exactly(handle, log_image.bytes, block_size);
     if (!has_magic(log_image))
         refuse("file version");

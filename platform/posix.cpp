@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -184,6 +185,15 @@ long read_file(int handle, void* into, std::size_t size, Error& error) {
 
 void close_file(int handle) {
     close(handle);
+}
+
+// A log opened as descriptor 1 took the place of a closed standard output, which stays closed.
+bool is_output(int handle) {
+    struct stat file {
+    }, output{};
+    return handle != STDOUT_FILENO && fstat(handle, &file) == 0 &&
+           fstat(STDOUT_FILENO, &output) == 0 && file.st_dev == output.st_dev &&
+           file.st_ino == output.st_ino;
 }
 
 bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& error) {

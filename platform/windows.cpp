@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
+#include <windows.h>
 
 namespace {
 
@@ -27,6 +28,10 @@ constexpr std::size_t largest_piece = INT_MAX;
 
 unsigned piece_of(std::size_t remaining) {
     return static_cast<unsigned>(remaining < largest_piece ? remaining : largest_piece);
+}
+
+HANDLE os_handle(int handle) {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(handle));
 }
 
 bool channels_binary = false;
@@ -85,6 +90,19 @@ long read_file(int handle, void* into, std::size_t size, Error& error) {
 
 void close_file(int handle) {
     _close(handle);
+}
+
+// The system names each open file by its volume's serial number and its index on that volume.
+// A log opened as handle 1 took the place of a closed standard output, which stays closed.
+bool is_output(int handle) {
+    if (handle == output_handle)
+        return false;
+    BY_HANDLE_FILE_INFORMATION file, output;
+    return GetFileInformationByHandle(os_handle(handle), &file) &&
+           GetFileInformationByHandle(os_handle(output_handle), &output) &&
+           file.dwVolumeSerialNumber == output.dwVolumeSerialNumber &&
+           file.nFileIndexHigh == output.nFileIndexHigh &&
+           file.nFileIndexLow == output.nFileIndexLow;
 }
 
 bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& error) {

@@ -88,6 +88,12 @@ int open_file(const char* name, Error& error) {
     return ax;
 }
 
+// DOS keeps no identity of a file that two handles could be compared by (the system file
+// table behind them is undocumented), so a log redirected onto itself is not recognised here.
+bool is_output(int) {
+    return false;
+}
+
 long read_file(int handle, void* into, std::size_t size, Error& error) {
     return read_all(into, size, error, [handle](unsigned char* at, std::size_t count, Error& e) {
         return transfer(0x3F, handle, at, count, e);

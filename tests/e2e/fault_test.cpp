@@ -345,4 +345,41 @@ TEST(SparseLog, IsReadForItsFirst4096BytesOnly) {
     EXPECT_EQ(reads.other_calls, std::vector<std::string>{});
 }
 
+// --- standard output onto the log itself ----------------------------------------------------
+
+struct OntoTheLog {
+    const char* name;
+    int flags; // how the shell opens zurvo.dat as standard output
+};
+
+void PrintTo(const OntoTheLog& onto, std::ostream* os) {
+    *os << onto.name;
+}
+
+// `zurvodat -c 1<>zurvo.dat` would overwrite the log with its own rows, `>> zurvo.dat` grow it.
+class OutputOntoTheLog : public testing::TestWithParam<OntoTheLog> {};
+
+TEST_P(OutputOntoTheLog, IsRefusedBeforeAnyRow) {
+    const e2e::Case c = e2e::case_named("convert_full_ring");
+    Scene scene(c.file);
+    const fs::path log = scene.directory.path() / "zurvo.dat";
+    const FileState before = state_of(log);
+    const Fd out(e2e::open_or_throw(log, GetParam().flags));
+    Child child(e2e::start_program(program, {"-c"}, scene.directory.path(),
+                                   {scene.no_input.get(), out.get(), scene.err.get()}));
+    EXPECT_EQ(child.wait(), 1);
+    EXPECT_EQ(scene.err_text(), "zurvo.dat: standard output is the log itself\r\n");
+    const FileState after = state_of(log);
+    EXPECT_TRUE(after.bytes == before.bytes)
+        << "the log now holds " << after.bytes.size() << " bytes";
+    EXPECT_TRUE(after.modified == before.modified);
+}
+
+INSTANTIATE_TEST_SUITE_P(Redirections, OutputOntoTheLog,
+                         testing::Values(OntoTheLog{"ReadWrite", O_RDWR},
+                                         OntoTheLog{"Append", O_WRONLY | O_APPEND}),
+                         [](const testing::TestParamInfo<OntoTheLog>& info) {
+                             return info.param.name;
+                         });
+
 } // namespace
