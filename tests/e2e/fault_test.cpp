@@ -280,7 +280,7 @@ constexpr std::uintmax_t sparse_size = std::uintmax_t{6} << 30;
 struct LogReads {
     int calls = 0;
     long long bytes = 0;
-    std::vector<std::string> other_calls; // anything but read and close on the log
+    std::vector<std::string> other_calls; // anything but read, fstat and close on the log
 };
 
 // The system calls that a trace shows on the descriptor zurvo.dat was opened as, until its
@@ -305,7 +305,8 @@ LogReads reads_of_log(const std::string& trace) {
         if (match[1] == "read") {
             ++reads.calls;
             reads.bytes += std::stoll(match[3]);
-        } else {
+        } else if (match[1] != "newfstatat" && match[1] != "fstat") {
+            // The program asks which file the log is, to tell it from standard output.
             reads.other_calls.push_back(line);
         }
     }
