@@ -32,9 +32,10 @@ constexpr services::Error insufficient_memory = 0x08;
 constexpr services::Error disk_full = 0x27;
 
 // Function 44h/00h: device information of a handle. A device has bit 7 set; the console's
-// input device also has bit 0.
+// input device also has bit 0, and the null device (NUL) bit 2.
 constexpr std::uint16_t is_device = 0x80;
 constexpr std::uint16_t is_console_input = 0x01;
+constexpr std::uint16_t is_null_device = 0x04;
 
 // Read (3Fh) or write (40h) on a handle; returns the byte count that DOS reports, or -1 and
 // the DOS error code.
@@ -54,17 +55,24 @@ long transfer(std::uint8_t function, int handle, const void* bytes, std::size_t 
     return ax;
 }
 
-// -1 until the first key wait has asked DOS whether standard input is the console.
-signed char input_is_console = -1;
+// Where the keys of the usage wait come from, asked of DOS at the first key.
+enum class KeySource : unsigned char { unknown, console, null_device, stream };
+KeySource key_source = KeySource::unknown;
 
-bool is_console(int handle) {
+// NUL answers a read with bytes for ever (DOSBox's with a zero byte each time), so a wait on
+// it would never end: a null device has nothing to give, and is the end of input at once.
+KeySource find_key_source() {
     std::uint16_t ax = 0x4400;
     std::uint16_t info;
     bool failed;
     asm volatile("int $0x21"
                  : "+a"(ax), "=d"(info), "=@ccc"(failed)
-                 : "b"(static_cast<std::uint16_t>(handle)));
-    return !failed && (info & (is_device | is_console_input)) == (is_device | is_console_input);
+                 : "b"(static_cast<std::uint16_t>(standard_input)));
+    if (failed || (info & is_device) == 0)
+        return KeySource::stream;
+    if (info & is_console_input)
+        return KeySource::console;
+    return info & is_null_device ? KeySource::null_device : KeySource::stream;
 }
 
 // The generic text: the code in decimal, so that a user can look it up.
@@ -115,9 +123,11 @@ bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& 
 }
 
 int read_key() {
-    if (input_is_console < 0)
-        input_is_console = is_console(standard_input);
-    if (input_is_console) {
+    if (key_source == KeySource::unknown)
+        key_source = find_key_source();
+    if (key_source == KeySource::null_device)
+        return -1;
+    if (key_source == KeySource::console) {
         // 08h: a key from the console without echo; Ctrl-C ends the program as usual.
         std::uint16_t ax = 0x0800;
         asm volatile("int $0x21" : "+a"(ax));
