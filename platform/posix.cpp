@@ -91,6 +91,7 @@ extern "C" void on_signal(int signal_number) {
     restore_terminal();
     set_handler(signal_number, SIG_DFL);
     std::raise(signal_number);
+    // cppcheck-suppress unreachableCode ; raise() returns: the signal is blocked until then
     sigset_t just_this;
     sigemptyset(&just_this);
     sigaddset(&just_this, signal_number);

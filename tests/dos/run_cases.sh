@@ -207,19 +207,13 @@ echo "DOS: zurvodat.com is $(stat -c %s "$work/ZURVODAT.COM") bytes"
 session=0
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy run_dosbox dosbox || session=$?
 
-extras_passed=0
-extras_failed=0
-extra_result() { # name, problems (empty: passed)
-    if [ -z "$2" ]; then
-        extras_passed=$((extras_passed + 1))
-    else
-        extras_failed=$((extras_failed + 1))
-        echo "FAIL dos $1:$2"
-    fi
+extras_label=dos
+. "$here/../e2e/extra_checks.sh"
+# A run that must end with this status and standard error, and nothing on standard output.
+quiet_outcome() { # folder, status, file with the standard error it should have
+    outcome "$@"
+    [ -f "$1/GOTOUT.BIN" ] && [ ! -s "$1/GOTOUT.BIN" ] || echo " stdout$(bytes_in "$1/GOTOUT.BIN");"
 }
-status_in() { tr -d ' \r\n' 2>/dev/null <"$1" || echo none; }
-# The first bytes of a file, for a failure's message.
-bytes_in() { od -An -c "$1" 2>/dev/null | tr -s ' \n' ' ' | cut -c1-120 || echo " (none)"; }
 
 as_expected() { # case folder: what it got, against what it should have
     local problems=""
@@ -231,13 +225,8 @@ as_expected() { # case folder: what it got, against what it should have
 }
 extra_result tail_of_tabs_and_blanks "$(as_expected "$work/TAIL")"
 
-problems=""
-[ "$(status_in "$work/FOLDER/GOTST.TXT")" = 1 ] ||
-    problems+=" status $(status_in "$work/FOLDER/GOTST.TXT");"
-cmp -s "$work/FOLDER/GOTERR.BIN" <(printf 'zurvo.dat: Permission denied\r\n') ||
-    problems+=" stderr$(bytes_in "$work/FOLDER/GOTERR.BIN");"
-[ -f "$work/FOLDER/GOTOUT.BIN" ] && [ ! -s "$work/FOLDER/GOTOUT.BIN" ] || problems+=" stdout;"
-extra_result folder_in_place_of_file "$problems"
+extra_result folder_in_place_of_file \
+    "$(quiet_outcome "$work/FOLDER" 1 <(printf 'zurvo.dat: Permission denied\r\n'))"
 
 # Successes until the disk is full, then only the write error.
 problems=""
@@ -253,17 +242,9 @@ for ((i = 1; i <= full_runs; i++)); do
 done
 [ "$full_seen" -gt 0 ] || problems+=" no run met the full disk;"
 extra_result disk_full "$problems"
-# A run that must end with this status, this standard error and nothing on standard output.
-outcome() { # folder, status, file with the standard error it should have
-    local problems=""
-    [ "$(status_in "$1/GOTST.TXT")" = "$2" ] || problems+=" status $(status_in "$1/GOTST.TXT");"
-    cmp -s "$1/GOTERR.BIN" "$3" || problems+=" stderr$(bytes_in "$1/GOTERR.BIN");"
-    [ -f "$1/GOTOUT.BIN" ] && [ ! -s "$1/GOTOUT.BIN" ] || problems+=" stdout$(bytes_in "$1/GOTOUT.BIN");"
-    echo "$problems"
-}
-extra_result too_little_memory "$(outcome "$work/SMALL" 1 <(printf 'Not enough memory\r\n'))"
+extra_result too_little_memory "$(quiet_outcome "$work/SMALL" 1 <(printf 'Not enough memory\r\n'))"
 extra_result nul_input_ends_the_wait \
-    "$(outcome "$work/NULLIN" 1 "$work/$(folder_of usage_without_arguments)/err.bin")"
+    "$(quiet_outcome "$work/NULLIN" 1 "$work/$(folder_of usage_without_arguments)/err.bin")"
 
 # The console's key wait, typed into DOSBox's window: Xvfb picks a free display and says which.
 key_wait() {
@@ -301,6 +282,6 @@ key_wait() {
     echo "$problems"
 }
 extra_result console_key_wait "$(key_wait)"
-echo "dos-only checks: $extras_passed passed, $extras_failed failed"
+extras_summary
 
 "$here/../e2e/check_cases.sh" "$work" dos && [ "$session" -eq 0 ] && [ "$extras_failed" -eq 0 ]

@@ -350,6 +350,7 @@ TEST(SparseLog, IsReadForItsFirst4096BytesOnly) {
 
 struct OntoTheLog {
     const char* name;
+    // cppcheck-suppress unusedStructMember ; read through GetParam(), which cppcheck can't see
     int flags; // how the shell opens zurvo.dat as standard output
 };
 

@@ -120,10 +120,12 @@ void set_nonblocking(int fd) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
+// A destructor must not throw, so it reaps without wait_program's checks.
 Child::~Child() {
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
-        wait_program(pid_);
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
     }
 }
 

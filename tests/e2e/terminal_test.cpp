@@ -52,6 +52,18 @@ int shell_status(int wait_status) {
     return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
 }
 
+// A signal as a row of a table: sent by its key on the terminal, or else by kill.
+struct SignalRow {
+    const char* name;
+    int signal_number; // 0: SIGRTMIN, which is known at run time only
+    const char* key;   // or null
+};
+
+// Test listings name a row instead of dumping its bytes.
+void PrintTo(const SignalRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class OnTerminal : public testing::Test {
   protected:
     void SetUp() override {
@@ -127,7 +139,7 @@ class OnTerminal : public testing::Test {
         _exit(127);
     }
 
-    int wait_status() { return e2e::wait_program(std::exchange(session, -1)); }
+    int exit_status() { return e2e::wait_program(std::exchange(session, -1)); }
 
     // Everything the terminal shows until it has shown `until` or patience runs out.
     std::string read_screen(const std::string& until,
@@ -165,6 +177,17 @@ class OnTerminal : public testing::Test {
         ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     }
 
+    static int number_of(const SignalRow& row) {
+        return row.signal_number != 0 ? row.signal_number : SIGRTMIN;
+    }
+
+    void send(const SignalRow& row) const {
+        if (row.key != nullptr)
+            type(row.key);
+        else
+            ASSERT_EQ(kill(job, number_of(row)), 0);
+    }
+
     void expect_terminal_restored() const {
         termios after{};
         ASSERT_EQ(tcgetattr(slave, &after), 0);
@@ -177,7 +200,7 @@ class OnTerminal : public testing::Test {
         type(keys);
         EXPECT_EQ(read_screen("never shown", std::chrono::milliseconds(300)), "") << otherwise;
         type("\r");
-        EXPECT_EQ(wait_status(), 1);
+        EXPECT_EQ(exit_status(), 1);
         EXPECT_EQ(read_screen("\r\n"), "\r\n");
         expect_terminal_restored();
     }
@@ -213,14 +236,8 @@ TEST_F(OnTerminal, WaitsOnAfterStopAndContinue) {
 
 // --- signals that end the process -----------------------------------------------------------
 
-struct Ending {
-    const char* name;
-    int signal_number;
-    const char* key; // the key that sends it, or null: sent by kill
-};
-
 // Every kind of default end: terminate and dump core, from a key and from kill.
-const Ending endings[] = {
+const SignalRow endings[] = {
     {"CtrlC", SIGINT, "\x03"},      {"CtrlBackslash", SIGQUIT, "\x1c"},
     {"Hup", SIGHUP, nullptr},       {"Term", SIGTERM, nullptr},
     {"Pipe", SIGPIPE, nullptr},     {"Usr1", SIGUSR1, nullptr},
@@ -232,28 +249,18 @@ const Ending endings[] = {
     {"Pwr", SIGPWR, nullptr},       {"Rtmin", 0, nullptr}, // SIGRTMIN is known at run time only
 };
 
-// Test listings name a row instead of dumping its bytes.
-void PrintTo(const Ending& ending, std::ostream* os) {
-    *os << ending.name;
-}
-
-class EndingSignal : public OnTerminal, public testing::WithParamInterface<Ending> {};
+class EndingSignal : public OnTerminal, public testing::WithParamInterface<SignalRow> {};
 
 TEST_P(EndingSignal, RestoresTheTerminalThenEndsAsTheSignalWould) {
-    const Ending& ending = GetParam();
-    const int signal_number = ending.signal_number != 0 ? ending.signal_number : SIGRTMIN;
     start();
     wait_for_the_wait();
-    if (ending.key != nullptr)
-        type(ending.key);
-    else
-        ASSERT_EQ(kill(job, signal_number), 0);
-    EXPECT_EQ(wait_status(), 128 + signal_number);
+    send(GetParam());
+    EXPECT_EQ(exit_status(), 128 + number_of(GetParam()));
     expect_terminal_restored();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::ValuesIn(endings),
-                         [](const testing::TestParamInfo<Ending>& info) {
+                         [](const testing::TestParamInfo<SignalRow>& info) {
                              return info.param.name;
                          });
 
@@ -273,7 +280,7 @@ TEST_F(OnTerminal, RestoresTheTerminalWhenTheLastLineEndMeetsAClosedPipe) {
     err.read_end.reset();
     wait_for_the_wait();
     type("\r");
-    EXPECT_EQ(wait_status(), 128 + SIGPIPE);
+    EXPECT_EQ(exit_status(), 128 + SIGPIPE);
     expect_terminal_restored();
 }
 
@@ -289,20 +296,11 @@ TEST_F(OnTerminal, KeepsIgnoredSignalsIgnored) {
 
 // --- stops ------------------------------------------------------------------------------------
 
-struct Stop {
-    const char* name;
-    int signal_number;
-    const char* key; // the key that sends it, or null: sent by kill
-};
-
-const Stop stops[] = {
+const SignalRow stops[] = {
     {"CtrlZ", SIGTSTP, "\x1a"}, {"Ttin", SIGTTIN, nullptr}, {"Ttou", SIGTTOU, nullptr}};
 
-void PrintTo(const Stop& stop, std::ostream* os) {
-    *os << stop.name;
-}
-
-class StopSignal : public OnTerminal, public testing::WithParamInterface<std::tuple<Stop, bool>> {};
+class StopSignal : public OnTerminal,
+                   public testing::WithParamInterface<std::tuple<SignalRow, bool>> {};
 
 // As a job, the program stops with the terminal put back, and takes up the wait in key mode
 // once continued. With no job control the kernel discards the stop, and the wait goes on in
@@ -311,10 +309,7 @@ TEST_P(StopSignal, LeavesTheTerminalSoundAndTheWaitInKeyMode) {
     const auto& [stop, job_control] = GetParam();
     start({job_control, {}, -1});
     wait_for_the_wait();
-    if (stop.key != nullptr)
-        type(stop.key);
-    else
-        ASSERT_EQ(kill(job, stop.signal_number), 0);
+    send(stop);
     if (!job_control) {
         // Nothing shows that the discarded stop has been handled; give it time to be.
         usleep(200000);
@@ -329,7 +324,7 @@ TEST_P(StopSignal, LeavesTheTerminalSoundAndTheWaitInKeyMode) {
 
 INSTANTIATE_TEST_SUITE_P(Stops, StopSignal,
                          testing::Combine(testing::ValuesIn(stops), testing::Bool()),
-                         [](const testing::TestParamInfo<std::tuple<Stop, bool>>& info) {
+                         [](const testing::TestParamInfo<std::tuple<SignalRow, bool>>& info) {
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "AsAJob" : "WithoutJobControl");
                          });

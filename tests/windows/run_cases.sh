@@ -107,24 +107,8 @@ if [ "$status" -eq 124 ]; then
     echo "run_cases.sh: the cases took over ${cases_timeout}s under Wine; stopped" >&2
     wineserver -k || true
 fi
-extras_passed=0
-extras_failed=0
-extra_result() { # name, problems (empty: passed)
-    if [ -z "$2" ]; then
-        extras_passed=$((extras_passed + 1))
-    else
-        extras_failed=$((extras_failed + 1))
-        echo "FAIL windows $1:$2"
-    fi
-}
-status_in() { tr -d ' \r\n' 2>/dev/null <"$1" || echo none; }
-# What a run left in FOLDER, against the status and standard error it should have.
-outcome() { # folder, status, file with the standard error it should have
-    local problems=""
-    [ "$(status_in "$1/GOTST.TXT")" = "$2" ] || problems+=" status $(status_in "$1/GOTST.TXT");"
-    cmp -s "$1/GOTERR.BIN" "$3" || problems+=" stderr $(od -An -c "$1/GOTERR.BIN" | head -2);"
-    echo "$problems"
-}
+extras_label=windows
+. "$here/../e2e/extra_checks.sh"
 # Runs the program straight under wine in FOLDER: run_straight FOLDER ARGUMENT... (stdout and
 # stdin as the caller redirects them).
 run_straight() {
@@ -201,7 +185,7 @@ end_of_terminal
 [ "$terminal_status" = 1 ] || problems+=" status $terminal_status;"
 grep -q 'Hit RET key to quit' "$folder/screen" || problems+=" no prompt on the screen;"
 extra_result console_waits_for_enter_without_echo "$problems"
-echo "windows-only checks: $extras_passed passed, $extras_failed failed"
+extras_summary
 
 "$here/../e2e/check_cases.sh" "$cases_dir" windows && [ "$status" -eq 0 ] &&
     [ "$extras_failed" -eq 0 ]
