@@ -246,15 +246,33 @@ extra_result too_little_memory "$(quiet_outcome "$work/SMALL" 1 <(printf 'Not en
 extra_result nul_input_ends_the_wait \
     "$(quiet_outcome "$work/NULLIN" 1 "$work/$(folder_of usage_without_arguments)/err.bin")"
 
-# The console's key wait, typed into DOSBox's window: Xvfb picks a free display and says which.
+# Starts Xvfb on a display it finds free and exports DISPLAY once clients can connect; a
+# server that has gone by then (another one took the display meanwhile) is started again.
+start_display() {
+    local try waited
+    for try in 1 2 3; do
+        rm -f "$work/KEYS/display"
+        Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/KEYS/display" 2>/dev/null &
+        display_server=$!
+        waited=0
+        until [ -s "$work/KEYS/display" ] || [ "$waited" -ge 300 ]; do
+            sleep 0.1
+            waited=$((waited + 1))
+        done
+        export DISPLAY=:$(cat "$work/KEYS/display")
+        xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+        kill "$display_server" 2>/dev/null
+        wait "$display_server" 2>/dev/null
+    done
+    return 1
+}
+
+# The console's key wait, typed into DOSBox's window.
 key_wait() {
-    local folder=$work/KEYS problems="" xvfb dosbox window waited=0 status=0
+    local folder=$work/KEYS problems="" dosbox window waited=0 status=0
     dosbox_conf 'CD \KEYS' 'ECHO ready >READY.TXT' 'C:\ZURVODAT.COM' 'CALL C:\STATUS.BAT ST.TXT' \
         'C:\LAUNCH.COM -s SCREEN.TXT' EXIT >"$work/keys.conf"
-    Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$folder/display" 2>/dev/null &
-    xvfb=$!
-    until [ -s "$folder/display" ] || [ "$waited" -ge 300 ]; do sleep 0.1; waited=$((waited + 1)); done
-    export DISPLAY=:$(cat "$folder/display")
+    start_display || problems+=" no virtual display;"
     SDL_AUDIODRIVER=dummy run_dosbox keys &
     dosbox=$!
     waited=0
@@ -271,8 +289,8 @@ key_wait() {
         xdotool key Return
     fi
     wait "$dosbox" || status=$?
-    kill "$xvfb" 2>/dev/null
-    wait "$xvfb" 2>/dev/null
+    kill "$display_server" 2>/dev/null
+    wait "$display_server" 2>/dev/null
     [ "$status" -eq 0 ] || problems+=" DOSBox ended with $status;"
     [ "$(status_in "$folder/ST.TXT")" = 1 ] || problems+=" status $(status_in "$folder/ST.TXT");"
     # The prompt's row holds the prompt alone: no key was echoed after it.
