@@ -44,6 +44,11 @@ long read_file(int, void* into, std::size_t size, Error&) {
 
 void close_file(int) {}
 
+// The log in memory is never standard output.
+bool is_output(int) {
+    return false;
+}
+
 bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& error) {
     if (channel == Channel::output && current_input->output_fails) {
         error = ENOSPC;

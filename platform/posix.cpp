@@ -2,6 +2,7 @@
 #include "platform/services.h"
 
 #include "platform/read_all.h"
+#include "platform/write_all.h"
 
 #include <cerrno>
 #include <climits>
@@ -10,63 +11,129 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
 
-// The terminal as it was before the key wait changed it, and whether it needs putting back.
+// The terminal as it was before the key wait changed it, and whether it may have changed since.
 termios saved_terminal;
 volatile std::sig_atomic_t terminal_changed = 0;
 
-constexpr int ending_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+// The signals whose default action ends the process or stops it, as far as this system has
+// them; SIGKILL and SIGSTOP can't be caught. Whichever arrives during the key wait finds the
+// terminal put back before it takes effect.
+constexpr int fixed_signals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
+    SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ,
+    SIGVTALRM, SIGPROF, SIGSYS,  SIGTSTP, SIGTTIN, SIGTTOU,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
 
+// Our handlers run one at a time: each blocks every signal that has one.
+sigset_t handled_signals;
+
+// In the background the terminal belongs to the foreground job (a shell, most often), so only
+// the foreground changes it: a job continued in the background is stopped by its first read
+// (SIGTTIN) and sets key mode again once it is brought back. A terminal that is not ours to
+// control (tcgetpgrp fails) has no job control to respect.
+bool owns_terminal() {
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    return foreground < 0 || foreground == getpgrp();
+}
+
+// TCSANOW: we change no output setting, so nothing written need drain first, and a restore
+// inside a signal handler must not wait on output that Ctrl-S has stopped.
 void restore_terminal() {
-    if (terminal_changed) {
-        tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_terminal);
-        terminal_changed = 0;
-    }
+    if (terminal_changed && owns_terminal())
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+    terminal_changed = 0;
 }
 
-void enter_key_mode();
-
-// A signal that ends the process, or stops it, must not leave the terminal without echo: put
-// it back, then let the signal do what it would have done.
-extern "C" void on_signal(int signal_number) {
-    const int saved_errno = errno;
-    restore_terminal();
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number); // delivered once this handler returns
-    // cppcheck-suppress unreachableCode ; raise() does return: the signal is blocked until then
-    errno = saved_errno;
-}
-
-extern "C" void on_continue(int) {
-    const int saved_errno = errno;
-    enter_key_mode();
-    errno = saved_errno;
-}
-
-void set_handler(int signal_number, void (*handler)(int)) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
-}
-
-// No echo, no line editing, and Enter arriving as the carriage return it is.
-void enter_key_mode() {
+// No echo, no line editing, and Enter arriving as the carriage return it is. Marked as changed
+// first, so that a signal between the two still puts the terminal back.
+void enter_key_mode(int when) {
+    if (!owns_terminal())
+        return;
     termios raw = saved_terminal;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    for (const int signal_number : ending_signals)
-        set_handler(signal_number, on_signal);
-    set_handler(SIGTSTP, on_signal);
-    set_handler(SIGCONT, on_continue);
-    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0)
-        terminal_changed = 1;
+    terminal_changed = 1;
+    while (tcsetattr(STDIN_FILENO, when, &raw) != 0 && errno == EINTR) {
+    }
+}
+
+void set_handler(int signal_number, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_mask = handled_signals;
+    sigaction(signal_number, &action, nullptr);
+}
+
+// Puts the terminal back, then lets the signal do what it does by default, here and now: end
+// the process, or stop it. Still here afterwards, the signal was a stop that is over (we were
+// continued, or the kernel discarded the stop because our process group is orphaned, as under
+// script(1)); the wait goes on, in key mode again.
+extern "C" void on_signal(int signal_number) {
+    const int saved_errno = errno;
+    restore_terminal();
+    set_handler(signal_number, SIG_DFL);
+    std::raise(signal_number);
+    // cppcheck-suppress unreachableCode ; raise() returns: the signal is blocked until then
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, signal_number);
+    sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+    set_handler(signal_number, on_signal);
+    enter_key_mode(TCSANOW);
+    errno = saved_errno;
+}
+
+// A stop we could not catch (SIGSTOP) left the terminal to whoever had it meanwhile.
+extern "C" void on_continue(int) {
+    const int saved_errno = errno;
+    enter_key_mode(TCSANOW);
+    errno = saved_errno;
+}
+
+template <typename Each> void for_each_signal(Each each) {
+    for (const int signal_number : fixed_signals)
+        each(signal_number);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+        each(signal_number);
+    each(SIGCONT);
+}
+
+bool is_ignored(int signal_number) {
+    struct sigaction current {};
+    return sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+// A signal that whoever started us left ignored stays ignored (trap '' HUP, nohup).
+void install_handlers() {
+    sigemptyset(&handled_signals);
+    for_each_signal([](int signal_number) {
+        if (!is_ignored(signal_number))
+            sigaddset(&handled_signals, signal_number);
+    });
+    for_each_signal([](int signal_number) {
+        if (sigismember(&handled_signals, signal_number) == 1)
+            set_handler(signal_number, signal_number == SIGCONT ? on_continue : on_signal);
+    });
 }
 
 bool key_mode_started = false;
@@ -82,10 +149,15 @@ bool waited_for(int handle, short event) {
     return true;
 }
 
+// The handlers go in before the terminal changes, so that no signal finds it changed without
+// one. Keys typed before the screen showed are dropped (TCSAFLUSH): an early Enter must not end
+// a wait that the user has not yet seen.
 void start_key_mode() {
     key_mode_started = true;
-    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_terminal) == 0)
-        enter_key_mode();
+    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_terminal) == 0) {
+        install_handlers();
+        enter_key_mode(TCSAFLUSH);
+    }
 }
 
 } // namespace
@@ -168,21 +240,29 @@ void close_file(int handle) {
     close(handle);
 }
 
+// A log opened as descriptor 1 took the place of a closed standard output, which stays closed.
+bool is_output(int handle) {
+    struct stat file {
+    }, output{};
+    return handle != STDOUT_FILENO && fstat(handle, &file) == 0 &&
+           fstat(STDOUT_FILENO, &output) == 0 && file.st_dev == output.st_dev &&
+           file.st_ino == output.st_ino;
+}
+
 bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& error) {
     const int handle = channel == Channel::output ? STDOUT_FILENO : STDERR_FILENO;
-    const auto* const data = static_cast<const unsigned char*>(bytes);
-    std::size_t sent = 0;
-    while (sent < size) {
-        const ssize_t n = write(handle, data + sent, size - sent);
-        if (n < 0) {
-            if (errno == EINTR || waited_for(handle, POLLOUT))
-                continue;
-            error = errno;
-            return false;
-        }
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
+    return write_all(bytes, size, ENOSPC, error,
+                     [handle](const unsigned char* from, std::size_t count, Error& e) {
+                         for (;;) {
+                             const ssize_t n = write(handle, from, count);
+                             if (n >= 0)
+                                 return static_cast<long>(n);
+                             if (errno != EINTR && !waited_for(handle, POLLOUT)) {
+                                 e = errno;
+                                 return -1L;
+                             }
+                         }
+                     });
 }
 
 int read_key() {

@@ -1,9 +1,12 @@
-// Services for Windows (mingw-w64), on the C runtime's low-level handle calls. The core writes
-// its own CR LF, so every handle we touch is switched to binary mode first: in text mode the
-// runtime would add a second CR on output and swallow CRs and Ctrl-Z on input.
+// Services for Windows (mingw-w64), on the C runtime's low-level handle calls, and the program's
+// start-up (wmain, linked with -municode). The core writes its own CR LF, so every handle we
+// touch is switched to binary mode first: in text mode the runtime would add a second CR on
+// output and swallow CRs and Ctrl-Z on input.
 #include "platform/services.h"
 
+#include "app/zurvodat.h"
 #include "platform/read_all.h"
+#include "platform/write_all.h"
 
 #include <cerrno>
 #include <climits>
@@ -13,6 +16,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
+#include <windows.h>
 
 namespace {
 
@@ -28,6 +32,10 @@ unsigned piece_of(std::size_t remaining) {
     return static_cast<unsigned>(remaining < largest_piece ? remaining : largest_piece);
 }
 
+HANDLE os_handle(int handle) {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(handle));
+}
+
 bool channels_binary = false;
 
 void make_channels_binary() {
@@ -41,8 +49,12 @@ void make_channels_binary() {
 enum class KeySource { unknown, console, stream };
 KeySource key_source = KeySource::unknown;
 
+// Only a console answers for its mode. _isatty would also take NUL, a printer or a serial line
+// for the keyboard, which _getch then waits on for ever; every one of those is a stream whose
+// end ends the wait.
 KeySource find_key_source() {
-    if (_isatty(input_handle))
+    DWORD mode;
+    if (GetConsoleMode(os_handle(input_handle), &mode))
         return KeySource::console;
     _setmode(input_handle, _O_BINARY);
     return KeySource::stream;
@@ -62,6 +74,43 @@ int stream_key() {
     return _read(input_handle, &key, 1) == 1 ? key : -1;
 }
 
+// The runtime turns the system's error code into an errno value by a table of its own, and
+// falls back on "Invalid argument" (EINVAL), or "Permission denied" (EACCES) for the device
+// faults, where the table lists no code: so a write into a pipe whose reader has gone, a full
+// disk told by its other code and a failed read of a device are all misnamed, and Wine's
+// runtime, with a table of its own again, misnames them alike. Those are named from the
+// system's code (which the runtime keeps in _doserrno) instead.
+services::Error reason_of_failure() {
+    if (errno != EINVAL && errno != EACCES)
+        return errno;
+    switch (_doserrno) {
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
+        return EPIPE;
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_FULL:
+        return ENOSPC;
+    case ERROR_NOT_READY:
+    case ERROR_CRC:
+    case ERROR_SEEK:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_WRITE_FAULT:
+    case ERROR_READ_FAULT:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE:
+        return EIO;
+    default:
+        return errno;
+    }
+}
+
+// Room for the longest command line Windows passes (32,767 UTF-16 units) as UTF-8, at most
+// three bytes a unit, and for as many arguments as it can hold: one unit and a blank each.
+constexpr int longest_command_line = 32767;
+char argument_text[3 * (longest_command_line + 1)];
+const char* arguments[(longest_command_line + 1) / 2 + 1];
+
 } // namespace
 
 namespace services {
@@ -69,7 +118,7 @@ namespace services {
 int open_file(const char* name, Error& error) {
     const int handle = _open(name, _O_RDONLY | _O_BINARY);
     if (handle < 0)
-        error = errno;
+        error = reason_of_failure();
     return handle;
 }
 
@@ -77,7 +126,7 @@ long read_file(int handle, void* into, std::size_t size, Error& error) {
     return read_all(into, size, error, [handle](unsigned char* at, std::size_t count, Error& e) {
         const int n = _read(handle, at, piece_of(count));
         if (n < 0)
-            e = errno;
+            e = reason_of_failure();
         return static_cast<long>(n);
     });
 }
@@ -86,27 +135,29 @@ void close_file(int handle) {
     _close(handle);
 }
 
-// A write to a file or a pipe either takes every byte or fails; fewer bytes means the disk is
-// full, which the runtime reports as success.
+// The system names each open file by its volume's serial number and its index on that volume.
+// A log opened as handle 1 took the place of a closed standard output, which stays closed.
+bool is_output(int handle) {
+    if (handle == output_handle)
+        return false;
+    BY_HANDLE_FILE_INFORMATION file, output;
+    return GetFileInformationByHandle(os_handle(handle), &file) &&
+           GetFileInformationByHandle(os_handle(output_handle), &output) &&
+           file.dwVolumeSerialNumber == output.dwVolumeSerialNumber &&
+           file.nFileIndexHigh == output.nFileIndexHigh &&
+           file.nFileIndexLow == output.nFileIndexLow;
+}
+
 bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& error) {
     make_channels_binary();
     const int handle = channel == Channel::output ? output_handle : error_handle;
-    const auto* const data = static_cast<const unsigned char*>(bytes);
-    std::size_t sent = 0;
-    while (sent < size) {
-        const unsigned piece = piece_of(size - sent);
-        const int n = _write(handle, data + sent, piece);
-        if (n < 0) {
-            error = errno;
-            return false;
-        }
-        if (static_cast<unsigned>(n) < piece) {
-            error = ENOSPC;
-            return false;
-        }
-        sent += piece;
-    }
-    return true;
+    return write_all(bytes, size, ENOSPC, error,
+                     [handle](const unsigned char* from, std::size_t count, Error& e) {
+                         const int n = _write(handle, from, piece_of(count));
+                         if (n < 0)
+                             e = reason_of_failure();
+                         return static_cast<long>(n);
+                     });
 }
 
 int read_key() {
@@ -124,3 +175,22 @@ void exit_process(int status) {
 }
 
 } // namespace services
+
+// The command line as the system holds it, in UTF-16. The runtime's narrow argv converts it to
+// the ANSI code page with best fit, which turns what it can't represent into look-alikes: "－ｃ"
+// or "／Ｃ" would arrive as the switch. UTF-8 keeps every character apart, so that only the
+// ASCII characters are the switch.
+extern "C" int wmain(int argc, wchar_t* argv[]) {
+    constexpr int most = sizeof arguments / sizeof arguments[0] - 1;
+    const int count = argc < most ? argc : most;
+    char* at = argument_text;
+    const char* const end = argument_text + sizeof argument_text;
+    for (int i = 0; i < count; ++i) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, at,
+                                             static_cast<int>(end - at), nullptr, nullptr);
+        arguments[i] = size > 0 ? at : "";
+        at += size;
+    }
+    arguments[count] = nullptr;
+    zurvodat(count, arguments);
+}

@@ -11,6 +11,7 @@
 #include "app/zurvodat.h"
 #include "platform/dos/start.h"
 #include "platform/read_all.h"
+#include "platform/write_all.h"
 #include "text/number_format.h"
 
 #include <cstdint>
@@ -27,13 +28,14 @@ constexpr services::Error access_denied = 0x05;
 constexpr services::Error invalid_handle = 0x06;
 constexpr services::Error insufficient_memory = 0x08;
 // The extended error for a full disk. Function 40h itself doesn't fail on one: it writes
-// fewer bytes than asked, which write_channel turns into this code.
+// fewer bytes than asked, and then none, which write_all turns into this code.
 constexpr services::Error disk_full = 0x27;
 
 // Function 44h/00h: device information of a handle. A device has bit 7 set; the console's
-// input device also has bit 0.
+// input device also has bit 0, and the null device (NUL) bit 2.
 constexpr std::uint16_t is_device = 0x80;
 constexpr std::uint16_t is_console_input = 0x01;
+constexpr std::uint16_t is_null_device = 0x04;
 
 // Read (3Fh) or write (40h) on a handle; returns the byte count that DOS reports, or -1 and
 // the DOS error code.
@@ -53,17 +55,24 @@ long transfer(std::uint8_t function, int handle, const void* bytes, std::size_t 
     return ax;
 }
 
-// -1 until the first key wait has asked DOS whether standard input is the console.
-signed char input_is_console = -1;
+// Where the keys of the usage wait come from, asked of DOS at the first key.
+enum class KeySource : unsigned char { unknown, console, null_device, stream };
+KeySource key_source = KeySource::unknown;
 
-bool is_console(int handle) {
+// NUL answers a read with bytes for ever (DOSBox's with a zero byte each time), so a wait on
+// it would never end: a null device has nothing to give, and is the end of input at once.
+KeySource find_key_source() {
     std::uint16_t ax = 0x4400;
     std::uint16_t info;
     bool failed;
     asm volatile("int $0x21"
                  : "+a"(ax), "=d"(info), "=@ccc"(failed)
-                 : "b"(static_cast<std::uint16_t>(handle)));
-    return !failed && (info & (is_device | is_console_input)) == (is_device | is_console_input);
+                 : "b"(static_cast<std::uint16_t>(standard_input)));
+    if (failed || (info & is_device) == 0)
+        return KeySource::stream;
+    if (info & is_console_input)
+        return KeySource::console;
+    return info & is_null_device ? KeySource::null_device : KeySource::stream;
 }
 
 // The generic text: the code in decimal, so that a user can look it up.
@@ -87,6 +96,12 @@ int open_file(const char* name, Error& error) {
     return ax;
 }
 
+// DOS keeps no identity of a file that two handles could be compared by (the system file
+// table behind them is undocumented), so a log redirected onto itself is not recognised here.
+bool is_output(int) {
+    return false;
+}
+
 long read_file(int handle, void* into, std::size_t size, Error& error) {
     return read_all(into, size, error, [handle](unsigned char* at, std::size_t count, Error& e) {
         return transfer(0x3F, handle, at, count, e);
@@ -98,25 +113,21 @@ void close_file(int handle) {
     asm volatile("int $0x21" : "+a"(ax) : "b"(static_cast<std::uint16_t>(handle)) : "cc");
 }
 
+// A write of 0 bytes would cut the file off at its position; write_all never asks for one.
 bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& error) {
-    // A write of 0 bytes would cut the file off at its position: never ask for one.
-    if (size == 0)
-        return true;
     const int handle = channel == Channel::output ? 1 : 2;
-    const long n = transfer(0x40, handle, bytes, size, error);
-    if (n < 0)
-        return false;
-    if (static_cast<std::size_t>(n) != size) {
-        error = disk_full;
-        return false;
-    }
-    return true;
+    return write_all(bytes, size, disk_full, error,
+                     [handle](const unsigned char* from, std::size_t count, Error& e) {
+                         return transfer(0x40, handle, from, count, e);
+                     });
 }
 
 int read_key() {
-    if (input_is_console < 0)
-        input_is_console = is_console(standard_input);
-    if (input_is_console) {
+    if (key_source == KeySource::unknown)
+        key_source = find_key_source();
+    if (key_source == KeySource::null_device)
+        return -1;
+    if (key_source == KeySource::console) {
         // 08h: a key from the console without echo; Ctrl-C ends the program as usual.
         std::uint16_t ax = 0x0800;
         asm volatile("int $0x21" : "+a"(ax));

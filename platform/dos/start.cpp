@@ -39,6 +39,7 @@ _start:
     movw %cs, %bx
     subw %bx, %ax
     movw $3f, %dx
+    movw $(4f - 3f), %cx
     cmpw $dos_memory_paragraphs, %ax
     jb 2f
     movl $dos_stack_top, %esp
@@ -50,13 +51,17 @@ _start:
     .code16gcc
     jmp dos_startup
     .code16
+    # Function 40h writes CX bytes from DS:DX to handle BX: standard error, as every message.
 1:  movw $4f, %dx
-2:  movb $0x09, %ah
+    movw $(5f - 4f), %cx
+2:  movw $2, %bx
+    movb $0x40, %ah
     int $0x21
     movw $0x4C01, %ax
     int $0x21
-3:  .ascii "Not enough memory\r\n$"
-4:  .ascii "Needs a 386 or later\r\n$"
+3:  .ascii "Not enough memory\r\n"
+4:  .ascii "Needs a 386 or later\r\n"
+5:
     .code16gcc
     .popsection
 )");

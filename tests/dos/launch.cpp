@@ -1,11 +1,15 @@
 // LAUNCH.COM, the DOS test runner's helper. The DOS shell redirects standard input and output
 // but not standard error, so
-//   LAUNCH ERRFILE PROGRAM [TAIL]
+//   LAUNCH [-m PARAGRAPHS] ERRFILE PROGRAM [TAIL]
 // creates (or empties) ERRFILE, makes it handle 2, runs PROGRAM (a file name with its
 // extension; nothing is searched) with the rest of its own command tail passed on byte for
-// byte, as the shell would have passed it, and ends with PROGRAM's exit code. Its own failures
-// end with status 255 and a message on handle 2. Built by the dos preset, with the same
-// start-up and linker script as zurvodat.com.
+// byte, as the shell would have passed it, and ends with PROGRAM's exit code. With -m, it
+// leaves only PARAGRAPHS (decimal) of free memory for PROGRAM and its environment, as a full
+// machine would. And
+//   LAUNCH -s TEXTFILE
+// writes the text on the screen (80 columns by 25 rows, each row ended by CR LF) into TEXTFILE.
+// Its own failures end with status 255 and a message on handle 2. Built by the dos preset,
+// with the same start-up and linker script as zurvodat.com.
 #include "platform/dos/start.h"
 #include "text/number_format.h"
 
@@ -78,12 +82,12 @@ void say(const char* text) {
     quit(launch_failed);
 }
 
-// The tail after the first two words of ours, blanks before the next word included.
-void pass_on_rest_of_tail() {
+// The tail after the first words of ours, blanks before the next word included.
+void pass_on_rest_of_tail(int words_of_ours) {
     const DosCommandTail& tail = dos_psp_command_tail;
     const unsigned length = tail.length < sizeof tail.text ? tail.length : sizeof tail.text;
     unsigned at = 0;
-    for (int word = 0; word < 2; ++word) {
+    for (int word = 0; word < words_of_ours; ++word) {
         while (at < length && is_blank(tail.text[at]))
             ++at;
         while (at < length && !is_blank(tail.text[at]) && tail.text[at] != '\r')
@@ -121,15 +125,77 @@ std::uint16_t execute(const char* program) {
     return failed ? ax : 0;
 }
 
+bool is_option(const char* argument, char letter) {
+    return argument[0] == '-' && argument[1] == letter && argument[2] == '\0';
+}
+
+std::uint16_t decimal(const char* digits) {
+    std::uint16_t value = 0;
+    for (; *digits >= '0' && *digits <= '9'; ++digits)
+        value = static_cast<std::uint16_t>(value * 10 + (*digits - '0'));
+    return value;
+}
+
+// 48h with more paragraphs than there are fails and tells the largest free block in BX; a
+// block of all of it but what is to stay free takes the rest away (the block left over costs
+// one paragraph of its own).
+void leave_free(std::uint16_t paragraphs) {
+    std::uint16_t ax = 0x4800;
+    std::uint16_t largest = 0xFFFF;
+    bool failed;
+    asm volatile("int $0x21" : "+a"(ax), "+b"(largest), "=@ccc"(failed) : : "memory");
+    if (largest > paragraphs + 1)
+        dos(0x4800, static_cast<std::uint16_t>(largest - paragraphs - 1), 0, nullptr, failed);
+}
+
+constexpr std::uint16_t text_screen_segment = 0xB800;
+constexpr unsigned screen_columns = 80;
+constexpr unsigned screen_rows = 25;
+
+// Each cell of the text screen is a character and its colours.
+char screen_cells[screen_columns * screen_rows * 2];
+char screen_text[screen_rows * (screen_columns + 2)];
+
+[[noreturn]] void write_screen(const char* text_file) {
+    const char* from = nullptr;
+    char* to = screen_cells;
+    std::size_t count = sizeof screen_cells;
+    asm volatile("pushw %%ds\n\t"
+                 "movw %w[segment], %%ds\n\t"
+                 "rep movsb\n\t"
+                 "popw %%ds"
+                 : "+S"(from), "+D"(to), "+c"(count)
+                 : [segment] "r"(text_screen_segment)
+                 : "memory");
+    std::size_t size = 0;
+    for (unsigned row = 0; row < screen_rows; ++row) {
+        for (unsigned column = 0; column < screen_columns; ++column)
+            screen_text[size++] = screen_cells[(row * screen_columns + column) * 2];
+        screen_text[size++] = '\r';
+        screen_text[size++] = '\n';
+    }
+    bool failed;
+    const std::uint16_t handle = dos(0x3C00, 0, 0, text_file, failed);
+    if (failed)
+        fail("cannot create ", text_file, handle);
+    dos(0x4000, handle, static_cast<std::uint16_t>(size), screen_text, failed);
+    dos(0x3E00, handle, 0, nullptr, failed);
+    quit(0);
+}
+
 } // namespace
 
 extern "C" void dos_main(int argc, const char* const argv[]) {
-    if (argc < 3) {
-        say("usage: LAUNCH ERRFILE PROGRAM [ARGUMENTS]\r\n");
+    if (argc == 3 && is_option(argv[1], 's'))
+        write_screen(argv[2]);
+    const bool squeezed = argc > 2 && is_option(argv[1], 'm');
+    const int first = squeezed ? 3 : 1;
+    if (argc < first + 2) {
+        say("usage: LAUNCH [-m PARAGRAPHS] ERRFILE PROGRAM [ARGUMENTS], or LAUNCH -s TEXTFILE\r\n");
         quit(launch_failed);
     }
-    const char* const error_file = argv[1];
-    const char* const program = argv[2];
+    const char* const error_file = argv[first];
+    const char* const program = argv[first + 1];
     bool failed;
     // 3Ch: create or empty, normal attributes; then 46h makes handle 2 the same file.
     const std::uint16_t handle = dos(0x3C00, 0, 0, error_file, failed);
@@ -143,7 +209,9 @@ extern "C" void dos_main(int argc, const char* const argv[]) {
     const std::uint16_t kept = dos(0x4A00, offset_of(dos_memory_paragraphs), 0, nullptr, failed);
     if (failed)
         fail("cannot free memory for ", program, kept);
-    pass_on_rest_of_tail();
+    if (squeezed)
+        leave_free(decimal(argv[2]));
+    pass_on_rest_of_tail(first + 1);
     const std::uint16_t exec_error = execute(program);
     if (exec_error != 0)
         fail("cannot run ", program, exec_error);

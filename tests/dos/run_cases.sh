@@ -10,11 +10,17 @@
 #
 # The same session runs checks that only the DOS build can show (as the host tests do for
 # Linux): a command tail with tabs and runs of blanks splits as the DOS shell's would; a folder
-# named ZURVO.DAT gives "zurvo.dat: Permission denied"; and conversions onto a small floppy
-# image until it is full must, once the disk is full, end in "stdout: No space left on device"
-# and status 1, never in success.
+# named ZURVO.DAT gives "zurvo.dat: Permission denied"; conversions onto a small floppy image
+# until it is full must, once the disk is full, end in "stdout: No space left on device" and
+# status 1, never in success; too little memory is told on standard error; and NUL as standard
+# input ends the usage wait (last, since it would hang the session otherwise).
 #
-# DOSBOX_TIMEOUT (seconds, 300 unless set) bounds the session, so a hang can't stall a run.
+# A second session runs DOSBox in a virtual X display (Xvfb) and types into its window with
+# xdotool: the console's key wait must echo no key and end at Enter with status 1. The screen's
+# text, written out by LAUNCH.COM afterwards, shows what the keys did; a screenshot of it is
+# kept in WORK_DIR/KEYS/screen.png.
+#
+# DOSBOX_TIMEOUT (seconds, 300 unless set) bounds each session, so a hang can't stall a run.
 set -euo pipefail
 
 if [ $# -ne 3 ]; then
@@ -94,6 +100,13 @@ mkdir "$work/FULL"
 cp "$work/$full_ring/zurvo.dat" "$work/FULL/"
 make_floppy "$work/FLOPPY.IMG"
 mkdir -p "$work/FOLDER/ZURVO.DAT"
+mkdir "$work/NULLIN" "$work/SMALL" "$work/KEYS"
+cp "$work/$full_ring/zurvo.dat" "$work/SMALL/"
+# Free memory for the program between the size of its image (which DOS must load) and what
+# it needs, from the linker's map: the start-up's check must refuse it.
+needed=$(($(awk '/dos_memory_paragraphs = / { print $1 }' "$dos_build/zurvodat.map")))
+loaded=$(((256 + $(stat -c %s "$work/ZURVODAT.COM") + 15) / 16))
+small_memory=$(((needed + loaded) / 2))
 
 {
     echo "@ECHO OFF"
@@ -122,10 +135,22 @@ mkdir -p "$work/FOLDER/ZURVO.DAT"
         echo "CALL C:\\STATUS.BAT ST$i.TXT"
     done
     echo "CD \\"
+    echo "REM too little memory"
+    echo "CD \\SMALL"
+    echo "C:\\LAUNCH.COM -m $small_memory GOTERR.BIN C:\\ZURVODAT.COM -c <NUL >GOTOUT.BIN"
+    echo "CALL C:\\STATUS.BAT GOTST.TXT"
+    echo "CD \\"
+    echo "REM NUL as standard input"
+    echo "CD \\NULLIN"
+    echo "C:\\LAUNCH.COM GOTERR.BIN C:\\ZURVODAT.COM <NUL >GOTOUT.BIN"
+    echo "CALL C:\\STATUS.BAT GOTST.TXT"
+    echo "CD \\"
     echo "EXIT"
 } | dos_lines >"$work/RUN.BAT"
 
-cat >"$work/dosbox.conf" <<CONF
+# A DOSBox configuration with these autoexec lines after drive C: is mounted and made current.
+dosbox_conf() { # autoexec line...
+    cat <<CONF
 [sdl]
 fullscreen=false
 output=surface
@@ -158,38 +183,37 @@ serial3=disabled
 serial4=disabled
 [autoexec]
 mount c "$work"
-imgmount a "$work/FLOPPY.IMG" -t floppy
 c:
-RUN.BAT
 CONF
+    printf '%s\n' "$@"
+}
+dosbox_conf "imgmount a \"$work/FLOPPY.IMG\" -t floppy" RUN.BAT >"$work/dosbox.conf"
+
+timeout_seconds=${DOSBOX_TIMEOUT:-300}
+# Runs DOSBox on a configuration; its log goes to WORK_DIR/NAME.log. Status as DOSBox's.
+run_dosbox() { # name
+    local status=0
+    timeout --kill-after=10 "$timeout_seconds" \
+        dosbox -conf "$work/$1.conf" -exit >"$work/$1.log" 2>&1 || status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "run_cases.sh: DOSBox ended with status $status" \
+            "(124: not done within ${timeout_seconds}s); the end of its log:" >&2
+        tail -20 "$work/$1.log" >&2
+    fi
+    return "$status"
+}
 
 echo "DOS: zurvodat.com is $(stat -c %s "$work/ZURVODAT.COM") bytes"
-timeout_seconds=${DOSBOX_TIMEOUT:-300}
-set +e
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    timeout --kill-after=10 "$timeout_seconds" \
-    dosbox -conf "$work/dosbox.conf" -exit >"$work/dosbox.log" 2>&1
-session=$?
-set -e
-if [ "$session" -ne 0 ]; then
-    echo "run_cases.sh: DOSBox ended with status $session" \
-        "(124: not done within ${timeout_seconds}s); the end of its log:" >&2
-    tail -20 "$work/dosbox.log" >&2
-fi
+session=0
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy run_dosbox dosbox || session=$?
 
-extras_passed=0
-extras_failed=0
-extra_result() { # name, problems (empty: passed)
-    if [ -z "$2" ]; then
-        extras_passed=$((extras_passed + 1))
-    else
-        extras_failed=$((extras_failed + 1))
-        echo "FAIL dos $1:$2"
-    fi
+extras_label=dos
+. "$here/../e2e/extra_checks.sh"
+# A run that must end with this status and standard error, and nothing on standard output.
+quiet_outcome() { # folder, status, file with the standard error it should have
+    outcome "$@"
+    [ -f "$1/GOTOUT.BIN" ] && [ ! -s "$1/GOTOUT.BIN" ] || echo " stdout$(bytes_in "$1/GOTOUT.BIN");"
 }
-status_in() { tr -d ' \r\n' 2>/dev/null <"$1" || echo none; }
-# The first bytes of a file, for a failure's message.
-bytes_in() { od -An -c "$1" 2>/dev/null | tr -s ' \n' ' ' | cut -c1-120 || echo " (none)"; }
 
 as_expected() { # case folder: what it got, against what it should have
     local problems=""
@@ -201,13 +225,8 @@ as_expected() { # case folder: what it got, against what it should have
 }
 extra_result tail_of_tabs_and_blanks "$(as_expected "$work/TAIL")"
 
-problems=""
-[ "$(status_in "$work/FOLDER/GOTST.TXT")" = 1 ] ||
-    problems+=" status $(status_in "$work/FOLDER/GOTST.TXT");"
-cmp -s "$work/FOLDER/GOTERR.BIN" <(printf 'zurvo.dat: Permission denied\r\n') ||
-    problems+=" stderr$(bytes_in "$work/FOLDER/GOTERR.BIN");"
-[ -f "$work/FOLDER/GOTOUT.BIN" ] && [ ! -s "$work/FOLDER/GOTOUT.BIN" ] || problems+=" stdout;"
-extra_result folder_in_place_of_file "$problems"
+extra_result folder_in_place_of_file \
+    "$(quiet_outcome "$work/FOLDER" 1 <(printf 'zurvo.dat: Permission denied\r\n'))"
 
 # Successes until the disk is full, then only the write error.
 problems=""
@@ -223,6 +242,64 @@ for ((i = 1; i <= full_runs; i++)); do
 done
 [ "$full_seen" -gt 0 ] || problems+=" no run met the full disk;"
 extra_result disk_full "$problems"
-echo "dos-only checks: $extras_passed passed, $extras_failed failed"
+extra_result too_little_memory "$(quiet_outcome "$work/SMALL" 1 <(printf 'Not enough memory\r\n'))"
+extra_result nul_input_ends_the_wait \
+    "$(quiet_outcome "$work/NULLIN" 1 "$work/$(folder_of usage_without_arguments)/err.bin")"
+
+# Starts Xvfb on a display it finds free and exports DISPLAY once clients can connect; a
+# server that has gone by then (another one took the display meanwhile) is started again.
+start_display() {
+    local try waited
+    for try in 1 2 3; do
+        rm -f "$work/KEYS/display"
+        Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/KEYS/display" 2>/dev/null &
+        display_server=$!
+        waited=0
+        until [ -s "$work/KEYS/display" ] || [ "$waited" -ge 300 ]; do
+            sleep 0.1
+            waited=$((waited + 1))
+        done
+        export DISPLAY=:$(cat "$work/KEYS/display")
+        xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+        kill "$display_server" 2>/dev/null
+        wait "$display_server" 2>/dev/null
+    done
+    return 1
+}
+
+# The console's key wait, typed into DOSBox's window.
+key_wait() {
+    local folder=$work/KEYS problems="" dosbox window waited=0 status=0
+    dosbox_conf 'CD \KEYS' 'ECHO ready >READY.TXT' 'C:\ZURVODAT.COM' 'CALL C:\STATUS.BAT ST.TXT' \
+        'C:\LAUNCH.COM -s SCREEN.TXT' EXIT >"$work/keys.conf"
+    start_display || problems+=" no virtual display;"
+    SDL_AUDIODRIVER=dummy run_dosbox keys &
+    dosbox=$!
+    waited=0
+    until [ -f "$folder/READY.TXT" ] || [ "$waited" -ge 600 ]; do sleep 0.1; waited=$((waited + 1)); done
+    sleep 1 # the program starts to wait just after the batch has written READY.TXT
+    window=$(xdotool search --name DOSBox | head -n 1)
+    if [ -z "$window" ]; then
+        problems+=" no DOSBox window;"
+    else
+        xdotool mousemove --window "$window" 50 50 windowfocus "$window" 2>/dev/null || true
+        xdotool type --delay 100 xyz
+        sleep 1
+        import -window root "$folder/screen.png"
+        xdotool key Return
+    fi
+    wait "$dosbox" || status=$?
+    kill "$display_server" 2>/dev/null
+    wait "$display_server" 2>/dev/null
+    [ "$status" -eq 0 ] || problems+=" DOSBox ended with $status;"
+    [ "$(status_in "$folder/ST.TXT")" = 1 ] || problems+=" status $(status_in "$folder/ST.TXT");"
+    # The prompt's row holds the prompt alone: no key was echoed after it.
+    grep -qx '\[Hit RET key to quit\] *'$'\r' "$folder/SCREEN.TXT" 2>/dev/null ||
+        problems+=" the prompt's row is not the prompt alone;"
+    grep -q '[xyz]\{3\}' "$folder/SCREEN.TXT" 2>/dev/null && problems+=" keys shown on the screen;"
+    echo "$problems"
+}
+extra_result console_key_wait "$(key_wait)"
+extras_summary
 
 "$here/../e2e/check_cases.sh" "$work" dos && [ "$session" -eq 0 ] && [ "$extras_failed" -eq 0 ]

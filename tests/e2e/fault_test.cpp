@@ -269,7 +269,7 @@ constexpr std::uintmax_t sparse_size = std::uintmax_t{6} << 30;
 struct LogReads {
     int calls = 0;
     long long bytes = 0;
-    std::vector<std::string> other_calls; // anything but read and close on the log
+    std::vector<std::string> other_calls; // anything but read, fstat and close on the log
 };
 
 // The system calls that a trace shows on the descriptor zurvo.dat was opened as, until its
@@ -294,7 +294,8 @@ LogReads reads_of_log(const std::string& trace) {
         if (match[1] == "read") {
             ++reads.calls;
             reads.bytes += std::stoll(match[3]);
-        } else {
+        } else if (match[1] != "newfstatat" && match[1] != "fstat") {
+            // The program asks which file the log is, to tell it from standard output.
             reads.other_calls.push_back(line);
         }
     }
@@ -333,5 +334,43 @@ TEST(SparseLog, IsReadForItsFirst4096BytesOnly) {
     EXPECT_EQ(reads.calls, 2);
     EXPECT_EQ(reads.other_calls, std::vector<std::string>{});
 }
+
+// --- standard output onto the log itself ----------------------------------------------------
+
+struct OntoTheLog {
+    const char* name;
+    // cppcheck-suppress unusedStructMember ; read through GetParam(), which cppcheck can't see
+    int flags; // how the shell opens zurvo.dat as standard output
+};
+
+void PrintTo(const OntoTheLog& onto, std::ostream* os) {
+    *os << onto.name;
+}
+
+// `zurvodat -c 1<>zurvo.dat` would overwrite the log with its own rows, `>> zurvo.dat` grow it.
+class OutputOntoTheLog : public testing::TestWithParam<OntoTheLog> {};
+
+TEST_P(OutputOntoTheLog, IsRefusedBeforeAnyRow) {
+    const e2e::Case c = e2e::case_named("convert_full_ring");
+    Scene scene(c.file);
+    const fs::path log = scene.directory.path() / "zurvo.dat";
+    const FileState before = state_of(log);
+    const Fd out(e2e::open_or_throw(log, GetParam().flags));
+    Child child(e2e::start_program(program, {"-c"}, scene.directory.path(),
+                                   {scene.no_input.get(), out.get(), scene.err.get()}));
+    EXPECT_EQ(child.wait(), 1);
+    EXPECT_EQ(scene.err_text(), "zurvo.dat: standard output is the log itself\r\n");
+    const FileState after = state_of(log);
+    EXPECT_TRUE(after.bytes == before.bytes)
+        << "the log now holds " << after.bytes.size() << " bytes";
+    EXPECT_TRUE(after.modified == before.modified);
+}
+
+INSTANTIATE_TEST_SUITE_P(Redirections, OutputOntoTheLog,
+                         testing::Values(OntoTheLog{"ReadWrite", O_RDWR},
+                                         OntoTheLog{"Append", O_WRONLY | O_APPEND}),
+                         [](const testing::TestParamInfo<OntoTheLog>& info) {
+                             return info.param.name;
+                         });
 
 } // namespace

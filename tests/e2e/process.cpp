@@ -129,8 +129,8 @@ Child::~Child() {
     }
 }
 
-char Child::state() const {
-    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+char process_state(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     std::getline(stat, line);
     const std::size_t name_end = line.rfind(')');

@@ -87,6 +87,9 @@ struct Pipe {
 
 void set_nonblocking(int fd);
 
+// The scheduler's state letter of any process: S sleeping, T stopped, Z ended, R running, ...
+char process_state(pid_t pid);
+
 // A child that is killed and reaped with the object unless it was waited for.
 class Child {
   public:
@@ -97,8 +100,7 @@ class Child {
     pid_t pid() const { return pid_; }
     int wait() { return wait_program(std::exchange(pid_, -1)); }
 
-    // The scheduler's state letter: S sleeping, T stopped, Z ended, R running, ...
-    char state() const;
+    char state() const { return process_state(pid_); }
 
     // Until the child sleeps in a system call; an end on the way is a failure.
     void wait_until_blocked() const;

@@ -4,6 +4,13 @@
 # The cases are laid out in BUILD_DIR/cases and run from one generated batch file in one cmd
 # session, each with its own folder as the current directory. The wine prefix lives in
 # BUILD_DIR/wineprefix and is kept: making one takes far longer than all the cases together.
+#
+# Then checks that only the Windows program shows, each against the table's bytes where it has
+# them: NUL as standard input ends the usage wait; standard output appended onto zurvo.dat is
+# refused and leaves the log as it was; fullwidth look-alikes of the switch (given straight to
+# wine, as the UTF-16 command line) show the usage screen; a pipe with no reader and a log that
+# fails to read give their own reasons; and, on a pseudo-terminal, Wine's console takes keys
+# without echo until Enter.
 set -euo pipefail
 
 if [ $# -ne 3 ]; then
@@ -15,6 +22,7 @@ exe=$(realpath "$2")
 build_dir=$(realpath "$3")
 here=$(dirname "$0")
 cases_dir=$build_dir/cases
+extras=$cases_dir/EXTRAS
 batch=$cases_dir/RUN.BAT
 
 # Generous bounds, for a slow machine; they are there so that a hang can't stall CI.
@@ -67,13 +75,30 @@ write_batch() {
         printf '%s < stdin.bin > GOTOUT.BIN 2> GOTERR.BIN\r\n' "$line"
         printf '> GOTST.TXT echo %%ERRORLEVEL%%\r\n'
     done <"$cases_dir/index.txt"
+    printf 'cd "%s"\r\n' "$(windows_path "$extras/APPEND")"
+    printf '"%s" -c >> zurvo.dat 2> GOTERR.BIN\r\n' "$(windows_path "$exe")"
+    printf '> GOTST.TXT echo %%ERRORLEVEL%%\r\n'
     # Or cmd would hand on the last case's status as its own.
     printf 'exit 0\r\n'
 }
 
+folder_of() { # case name
+    awk -v name="$1" '$2 == name { print $1 }' "$cases_dir/index.txt"
+}
+
 rm -rf "$cases_dir"
 "$write_cases" "$cases_dir"
+usage_case=$cases_dir/$(folder_of usage_without_arguments)
+convert_case=$cases_dir/$(folder_of convert_full_ring)
+mkdir -p "$extras/NULL_IN" "$extras/APPEND" "$extras/WIDE" "$extras/PIPE" "$extras/READ" \
+    "$extras/CONSOLE"
+for folder in APPEND WIDE PIPE; do cp "$convert_case/zurvo.dat" "$extras/$folder/"; done
+# Reading /proc/self/mem at its start fails (nothing is mapped there): a read error of the
+# system's own, which Wine passes on as a device that is not ready.
+ln -s /proc/self/mem "$extras/READ/zurvo.dat"
 write_batch >"$batch"
+printf '%s\r\n' '@echo off' "\"$(windows_path "$exe")\" < NUL > GOTOUT.BIN 2> GOTERR.BIN" \
+    '> GOTST.TXT echo %ERRORLEVEL%' 'exit 0' >"$extras/NULL_IN/RUN.BAT"
 make_prefix
 
 status=0
@@ -82,4 +107,85 @@ if [ "$status" -eq 124 ]; then
     echo "run_cases.sh: the cases took over ${cases_timeout}s under Wine; stopped" >&2
     wineserver -k || true
 fi
-"$here/../e2e/check_cases.sh" "$cases_dir" windows && [ "$status" -eq 0 ]
+extras_label=windows
+. "$here/../e2e/extra_checks.sh"
+# Runs the program straight under wine in FOLDER: run_straight FOLDER ARGUMENT... (stdout and
+# stdin as the caller redirects them).
+run_straight() {
+    local folder=$1 status=0
+    shift
+    (cd "$folder" && timeout 60 wine "$exe" "$@" 2>GOTERR.BIN) || status=$?
+    echo "$status" >"$folder/GOTST.TXT"
+}
+
+problems=$(outcome "$extras/APPEND" 1 <(printf 'zurvo.dat: standard output is the log itself\r\n'))
+cmp -s "$extras/APPEND/zurvo.dat" "$convert_case/zurvo.dat" || problems+=" the log changed;"
+extra_result output_appended_onto_the_log "$problems"
+
+problems=""
+for switch in '－ｃ' '-ｃ' '／Ｃ' 'ｰc'; do
+    run_straight "$extras/WIDE" "$switch" </dev/null >"$extras/WIDE/GOTOUT.BIN"
+    problem=$(outcome "$extras/WIDE" 1 "$usage_case/err.bin")
+    [ ! -s "$extras/WIDE/GOTOUT.BIN" ] || problem+=" rows on stdout;"
+    [ -z "$problem" ] || problems+=" $switch:$problem"
+done
+extra_result fullwidth_switch_shows_the_usage "$problems"
+
+# A pipe whose reader has gone: the FIFO opened for reading and writing, then for writing
+# alone, then closed for reading.
+mkfifo "$extras/PIPE/fifo"
+exec {no_reader}<>"$extras/PIPE/fifo" {pipe_out}>"$extras/PIPE/fifo"
+exec {no_reader}<&-
+run_straight "$extras/PIPE" -c </dev/null >&"$pipe_out"
+exec {pipe_out}>&-
+extra_result broken_pipe \
+    "$(outcome "$extras/PIPE" 1 <(printf 'stdout: Broken pipe\r\n'))"
+
+run_straight "$extras/READ" -c </dev/null >/dev/null
+extra_result failed_read \
+    "$(outcome "$extras/READ" 1 <(printf 'zurvo.dat: Input/output error\r\n'))"
+
+# Wine's console on a pseudo-terminal that script(1) makes: on_terminal FOLDER COMMAND starts
+# COMMAND (for sh) there, its screen in FOLDER/screen; keys go to the descriptor $keys, and
+# end_of_terminal sets $terminal_status once COMMAND has ended.
+on_terminal() {
+    mkfifo "$1/keys"
+    (cd "$1" && exec timeout 60 script -qfec "$2" /dev/null <keys >screen 2>&1) &
+    session=$!
+    exec {keys}>"$1/keys"
+}
+end_of_terminal() {
+    terminal_status=0
+    wait "$session" || terminal_status=$?
+    exec {keys}>&-
+}
+
+# NUL in a console is a device like the console itself, but no console: its end ends the wait.
+on_terminal "$extras/NULL_IN" "wine cmd /c RUN.BAT"
+end_of_terminal
+problems=$(outcome "$extras/NULL_IN" 1 "$usage_case/err.bin")
+[ "$terminal_status" = 0 ] || problems+=" the console session ended with $terminal_status;"
+extra_result nul_input_ends_the_wait_in_a_console "$problems"
+
+# The console's own keys: typed ones must not show, and Enter must end the wait with status 1.
+folder=$extras/CONSOLE
+on_terminal "$folder" "wine '$exe'"
+waited=0
+until grep -q 'Hit RET key to quit' "$folder/screen" 2>/dev/null || [ "$waited" -ge 600 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+done
+sleep 1 # the prompt shows just before the program starts to read
+printf 'xyz' >&"$keys"
+sleep 1
+problems=""
+grep -q 'xyz' "$folder/screen" && problems+=" typed keys were echoed;"
+printf '\r' >&"$keys"
+end_of_terminal
+[ "$terminal_status" = 1 ] || problems+=" status $terminal_status;"
+grep -q 'Hit RET key to quit' "$folder/screen" || problems+=" no prompt on the screen;"
+extra_result console_waits_for_enter_without_echo "$problems"
+extras_summary
+
+"$here/../e2e/check_cases.sh" "$cases_dir" windows && [ "$status" -eq 0 ] &&
+    [ "$extras_failed" -eq 0 ]

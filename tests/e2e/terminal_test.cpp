@@ -1,0 +1,332 @@
+// The usage wait on a real terminal (a pseudo-terminal) against the Linux build: keys are not
+// echoed and Enter ends the wait; every signal that ends the process puts the terminal back
+// first; a signal ignored by whoever started us stays ignored; and after a stop, however it
+// ended, the wait goes on in key mode.
+#include "tests/e2e/process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+using e2e::Fd;
+using e2e::Pipe;
+using e2e::process_state;
+using e2e::wait_until;
+
+namespace {
+
+const std::string program = ZURVODAT_BINARY;
+
+constexpr char prompt[] = "[Hit RET key to quit]";
+
+// How the program is started on the terminal.
+struct Launch {
+    // As a job of a shell: a process group of its own, in the foreground, whose parent is in
+    // another group of the session. Otherwise the program leads the session itself, so its group
+    // is orphaned, as under script(1) or in a tmux pane: the kernel discards stops there.
+    bool job_control = false;
+    std::vector<int> ignored; // signals ignored before the program starts, as by trap ''
+    int err = -1;             // standard error, when not the terminal
+};
+
+void ignore(int signal_number) {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigaction(signal_number, &action, nullptr);
+}
+
+// The status a shell reports for a child: the exit code, or 128 + the number of the signal.
+int shell_status(int wait_status) {
+    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+}
+
+// A signal as a row of a table: sent by its key on the terminal, or else by kill.
+struct SignalRow {
+    const char* name;
+    int signal_number; // 0: SIGRTMIN, which is known at run time only
+    const char* key;   // or null
+};
+
+// Test listings name a row instead of dumping its bytes.
+void PrintTo(const SignalRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class OnTerminal : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        // The bytes as the program writes them, without the terminal's own line-end mapping.
+        ASSERT_EQ(tcgetattr(slave, &before), 0);
+        before.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0);
+    }
+
+    void TearDown() override {
+        if (session > 0) {
+            kill(-session, SIGKILL);
+            if (job > 0)
+                kill(job, SIGKILL);
+            e2e::wait_program(session);
+        }
+        close(master);
+        close(slave);
+    }
+
+    // Starts the program without arguments, so it shows the usage screen and waits for Enter.
+    // The session's leader is our child: the program itself, or the shell that runs it as a job.
+    void start(const Launch& launch = {}) {
+        screen_shows_prompt = launch.err < 0;
+        const Pipe report;
+        session = fork();
+        ASSERT_GE(session, 0);
+        if (session == 0) {
+            setsid();
+            ioctl(slave, TIOCSCTTY, 0);
+            if (!launch.job_control)
+                become_program(launch);
+            const pid_t child = fork();
+            if (child == 0) {
+                setpgid(0, 0);
+                // A process outside the foreground group may set it if it blocks SIGTTOU.
+                sigset_t ttou;
+                sigemptyset(&ttou);
+                sigaddset(&ttou, SIGTTOU);
+                sigprocmask(SIG_BLOCK, &ttou, nullptr);
+                tcsetpgrp(slave, getpid());
+                sigprocmask(SIG_UNBLOCK, &ttou, nullptr);
+                become_program(launch);
+            }
+            setpgid(child, child);
+            if (write(report.write_end.get(), &child, sizeof child) != sizeof child)
+                _exit(126);
+            int wait_status = 0;
+            if (waitpid(child, &wait_status, 0) != child)
+                _exit(125);
+            _exit(shell_status(wait_status));
+        }
+        job = session;
+        if (launch.job_control) {
+            ASSERT_EQ(read(report.read_end.get(), &job, sizeof job),
+                      static_cast<ssize_t>(sizeof job));
+        }
+    }
+
+    [[noreturn]] void become_program(const Launch& launch) const {
+        dup2(slave, 0);
+        dup2(launch.err >= 0 ? launch.err : slave, 2);
+        const int null_fd = open("/dev/null", O_WRONLY);
+        dup2(null_fd, 1);
+        close(master);
+        // Signals that dump core must not leave core files behind.
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        for (const int signal_number : launch.ignored)
+            ignore(signal_number);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    int exit_status() { return e2e::wait_program(std::exchange(session, -1)); }
+
+    // Everything the terminal shows until it has shown `until` or patience runs out.
+    std::string read_screen(const std::string& until,
+                            std::chrono::milliseconds patience = std::chrono::seconds(5)) const {
+        std::string screen;
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (screen.find(until) == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            pollfd ready{master, POLLIN, 0};
+            if (poll(&ready, 1, 100) <= 0)
+                continue;
+            char chunk[256];
+            const ssize_t n = read(master, chunk, sizeof chunk);
+            if (n <= 0)
+                break;
+            screen.append(chunk, static_cast<std::size_t>(n));
+        }
+        return screen;
+    }
+
+    bool in_key_mode() const {
+        termios now{};
+        return tcgetattr(slave, &now) == 0 && (now.c_lflag & ECHO) == 0;
+    }
+
+    // The program has shown its prompt and set the terminal for the wait.
+    void wait_for_the_wait() const {
+        if (screen_shows_prompt) {
+            EXPECT_NE(read_screen(prompt).find(prompt), std::string::npos);
+        }
+        wait_until([this] { return in_key_mode(); }, "the terminal to leave echo mode");
+    }
+
+    void type(const std::string& keys) const {
+        ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+
+    static int number_of(const SignalRow& row) {
+        return row.signal_number != 0 ? row.signal_number : SIGRTMIN;
+    }
+
+    void send(const SignalRow& row) const {
+        if (row.key != nullptr)
+            type(row.key);
+        else
+            ASSERT_EQ(kill(job, number_of(row)), 0);
+    }
+
+    void expect_terminal_restored() const {
+        termios after{};
+        ASSERT_EQ(tcgetattr(slave, &after), 0);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+    }
+
+    // Keys that must neither show nor end the wait; then Enter ends it as it should.
+    void expect_keys_swallowed_until_enter(const std::string& keys, const char* otherwise) {
+        type(keys);
+        EXPECT_EQ(read_screen("never shown", std::chrono::milliseconds(300)), "") << otherwise;
+        type("\r");
+        EXPECT_EQ(exit_status(), 1);
+        EXPECT_EQ(read_screen("\r\n"), "\r\n");
+        expect_terminal_restored();
+    }
+
+    int master = -1;
+    int slave = -1;
+    termios before{};
+    pid_t session = -1; // our child, the session's leader
+    pid_t job = -1;     // the program
+    bool screen_shows_prompt = true;
+};
+
+TEST_F(OnTerminal, SwallowsKeysUntilEnterAndRestores) {
+    start();
+    wait_for_the_wait();
+    expect_keys_swallowed_until_enter("abc\n", "keys were echoed or a line feed ended the wait");
+}
+
+// The continue handler puts the terminal back into key mode and, so that it can, has no
+// SA_RESTART: a stop and continue interrupt the wait's read for real, and the wait must go on.
+TEST_F(OnTerminal, WaitsOnAfterStopAndContinue) {
+    start();
+    wait_for_the_wait();
+    int status = 0;
+    ASSERT_EQ(kill(job, SIGSTOP), 0);
+    ASSERT_EQ(waitpid(job, &status, WUNTRACED), job);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    ASSERT_EQ(kill(job, SIGCONT), 0);
+    ASSERT_EQ(waitpid(job, &status, WCONTINUED), job);
+    ASSERT_EQ(kill(job, SIGWINCH), 0);
+    expect_keys_swallowed_until_enter("abc", "the wait ended, or keys were echoed");
+}
+
+// --- signals that end the process -----------------------------------------------------------
+
+// Every kind of default end: terminate and dump core, from a key and from kill.
+const SignalRow endings[] = {
+    {"CtrlC", SIGINT, "\x03"},      {"CtrlBackslash", SIGQUIT, "\x1c"},
+    {"Hup", SIGHUP, nullptr},       {"Term", SIGTERM, nullptr},
+    {"Pipe", SIGPIPE, nullptr},     {"Usr1", SIGUSR1, nullptr},
+    {"Usr2", SIGUSR2, nullptr},     {"Alrm", SIGALRM, nullptr},
+    {"Vtalrm", SIGVTALRM, nullptr}, {"Prof", SIGPROF, nullptr},
+    {"Xcpu", SIGXCPU, nullptr},     {"Xfsz", SIGXFSZ, nullptr},
+    {"Abrt", SIGABRT, nullptr},     {"Segv", SIGSEGV, nullptr},
+    {"Sys", SIGSYS, nullptr},       {"Io", SIGIO, nullptr},
+    {"Pwr", SIGPWR, nullptr},       {"Rtmin", 0, nullptr}, // SIGRTMIN is known at run time only
+};
+
+class EndingSignal : public OnTerminal, public testing::WithParamInterface<SignalRow> {};
+
+TEST_P(EndingSignal, RestoresTheTerminalThenEndsAsTheSignalWould) {
+    start();
+    wait_for_the_wait();
+    send(GetParam());
+    EXPECT_EQ(exit_status(), 128 + number_of(GetParam()));
+    expect_terminal_restored();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::ValuesIn(endings),
+                         [](const testing::TestParamInfo<SignalRow>& info) {
+                             return info.param.name;
+                         });
+
+// The real case behind SIGPIPE: `zurvodat 2>&1 | head -c 20`, then Enter; the line end after
+// the wait meets the closed pipe.
+TEST_F(OnTerminal, RestoresTheTerminalWhenTheLastLineEndMeetsAClosedPipe) {
+    Pipe err;
+    start({false, {}, err.write_end.get()});
+    err.write_end.reset();
+    wait_until(
+        [&] {
+            char chunk[256];
+            pollfd ready{err.read_end.get(), POLLIN, 0};
+            return poll(&ready, 1, 10) > 0 && read(err.read_end.get(), chunk, sizeof chunk) > 0;
+        },
+        "the usage screen");
+    err.read_end.reset();
+    wait_for_the_wait();
+    type("\r");
+    EXPECT_EQ(exit_status(), 128 + SIGPIPE);
+    expect_terminal_restored();
+}
+
+// trap '' HUP INT: what our parent ignores, we ignore too, Ctrl-C included.
+TEST_F(OnTerminal, KeepsIgnoredSignalsIgnored) {
+    start({false, {SIGHUP, SIGINT, SIGUSR1}, -1});
+    wait_for_the_wait();
+    for (const int signal_number : {SIGHUP, SIGINT, SIGUSR1})
+        ASSERT_EQ(kill(job, signal_number), 0);
+    type("\x03");
+    expect_keys_swallowed_until_enter("abc", "an ignored signal ended the wait, or keys echoed");
+}
+
+// --- stops ------------------------------------------------------------------------------------
+
+const SignalRow stops[] = {
+    {"CtrlZ", SIGTSTP, "\x1a"}, {"Ttin", SIGTTIN, nullptr}, {"Ttou", SIGTTOU, nullptr}};
+
+class StopSignal : public OnTerminal,
+                   public testing::WithParamInterface<std::tuple<SignalRow, bool>> {};
+
+// As a job, the program stops with the terminal put back, and takes up the wait in key mode
+// once continued. With no job control the kernel discards the stop, and the wait goes on in
+// key mode at once.
+TEST_P(StopSignal, LeavesTheTerminalSoundAndTheWaitInKeyMode) {
+    const auto& [stop, job_control] = GetParam();
+    start({job_control, {}, -1});
+    wait_for_the_wait();
+    send(stop);
+    if (!job_control) {
+        // Nothing shows that the discarded stop has been handled; give it time to be.
+        usleep(200000);
+    } else {
+        wait_until([&] { return process_state(job) == 'T'; }, "the program to stop");
+        expect_terminal_restored();
+        ASSERT_EQ(kill(job, SIGCONT), 0);
+    }
+    wait_until([this] { return in_key_mode(); }, "key mode again");
+    expect_keys_swallowed_until_enter("abc", "keys were echoed, or the wait ended");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StopSignal,
+                         testing::Combine(testing::ValuesIn(stops), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<SignalRow, bool>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "AsAJob" : "WithoutJobControl");
+                         });
+
+} // namespace
