@@ -51,6 +51,7 @@ bool is_output(int) {
 
 bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& error) {
     if (channel == Channel::output && current_input->output_fails) {
+        current_run.refused.append(static_cast<const char*>(bytes), size);
         error = ENOSPC;
         return false;
     }
@@ -82,7 +83,7 @@ void exit_process(int status) {
 namespace memory_platform {
 
 RunResult run(const std::vector<std::string>& arguments, const RunInput& input) {
-    current_run = RunResult{-1, {}, {}, 0, 0};
+    current_run = RunResult{-1, {}, {}, 0, 0, {}};
     std::vector<const char*> argv;
     argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments)

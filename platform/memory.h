@@ -22,6 +22,7 @@ struct RunResult {
     std::string err;
     int file_reads; // read calls on zurvo.dat
     int keys_read;
+    std::string refused; // what a failing standard output was handed, in order
 };
 
 // Runs the command with these arguments (program name first). Not reentrant.

@@ -70,4 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
                                   "stdout: No space left on device\r\n"}),
     [](const testing::TestParamInfo<StdoutFailure>& info) { return info.param.name; });
 
+// The first failure must not cut the conversion short: a disk that fills up mid-way still
+// gets every row offered, and only the status tells what was lost.
+TEST(FailingStdout, IsOfferedEveryRowFirst) {
+    const e2e::Case full_ring = e2e::case_named("convert_full_ring");
+    const memory_platform::RunResult result =
+        memory_platform::run({"zurvodat", "-c"}, {full_ring.file, "", true});
+    EXPECT_EQ(result.refused, full_ring.out);
+    EXPECT_EQ(result.status, 1);
+}
+
 } // namespace
