@@ -3,6 +3,7 @@
 #include "log/log_image.h"
 #include "log/log_walk.h"
 #include "platform/services.h"
+#include "text/ascii.h"
 #include "text/text_stream.h"
 
 namespace {
@@ -51,12 +52,8 @@ constexpr const char usage_text[] =
 
 constexpr const char usage_prompt[] = "[Hit RET key to quit]";
 
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool is_convert_switch(const char* argument) {
-    return (argument[0] == '-' || argument[0] == '/') && ascii_lower(argument[1]) == 'c' &&
+    return (argument[0] == '-' || argument[0] == '/') && text::ascii_lower(argument[1]) == 'c' &&
            argument[2] == '\0';
 }
 

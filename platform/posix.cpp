@@ -3,6 +3,7 @@
 
 #include "platform/read_all.h"
 #include "platform/write_all.h"
+#include "text/ascii.h"
 
 #include <cerrno>
 #include <climits>
@@ -178,11 +179,8 @@ int open_read_only(const char* name) {
 constexpr Error several_letter_cases = -1;
 
 bool equal_in_any_case(const char* a, const char* b) {
-    const auto lower = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
     for (; *a != '\0' && *b != '\0'; ++a, ++b)
-        if (lower(*a) != lower(*b))
+        if (text::ascii_lower(*a) != text::ascii_lower(*b))
             return false;
     return *a == *b;
 }

@@ -1,5 +1,5 @@
-# The platform runners' own checks beside the table (sourced by tests/dos/run_cases.sh and
-# tests/windows/run_cases.sh): each is a name and its problems, none when it passed. Set
+# Checks beside the table (sourced by tests/dos/run_cases.sh, tests/windows/run_cases.sh and
+# tests/release/check_release.sh): each is a name and its problems, none when it passed. Set
 # extras_label to the platform's name first.
 extras_passed=0
 extras_failed=0
@@ -7,6 +7,7 @@ extras_failed=0
 extra_result() { # name, problems (empty: passed)
     if [ -z "$2" ]; then
         extras_passed=$((extras_passed + 1))
+        echo "ok   $extras_label $1"
     else
         extras_failed=$((extras_failed + 1))
         echo "FAIL $extras_label $1:$2"
@@ -14,7 +15,7 @@ extra_result() { # name, problems (empty: passed)
 }
 
 extras_summary() {
-    echo "$extras_label-only checks: $extras_passed passed, $extras_failed failed"
+    echo "$extras_label checks: $extras_passed passed, $extras_failed failed"
 }
 
 # An exit status written into a file by a runner, without blanks and line ends.

@@ -25,17 +25,9 @@ commit=$(git -C "$top" rev-parse HEAD)
 [ -z "$(git -C "$top" status --porcelain)" ] ||
     echo "check_release: warning: uncommitted changes are not in the clones; checking $commit"
 
-passed=0
-failed=0
-result() { # name, problems (empty: passed)
-    if [ -z "$2" ]; then
-        passed=$((passed + 1))
-        echo "ok   $1"
-    else
-        failed=$((failed + 1))
-        echo "FAIL $1:$2"
-    fi
-}
+# shellcheck source=../e2e/extra_checks.sh
+. "$here/../e2e/extra_checks.sh"
+extras_label=release
 # The names in a folder, on one line.
 listing() { ls "$1" | tr '\n' ' '; }
 # Whether every line of a file ends in CR LF.
@@ -82,24 +74,24 @@ problems=""
 for name in $names; do
     cmp -s "$dist/$name" "$second/build/dist/$name" || problems+=" $name differs;"
 done
-result "two runs give the same files" "$problems"
+extra_result "two runs give the same files" "$problems"
 echo "SHA256SUMS of the first run:" && cat "$dist/SHA256SUMS"
 echo "SHA256SUMS of the second run:" && cat "$second/build/dist/SHA256SUMS"
-result "SHA256SUMS holds" "$( (cd "$dist" && sha256sum --quiet -c SHA256SUMS) 2>&1 | tr '\n' ' ')"
+extra_result "SHA256SUMS holds" "$( (cd "$dist" && sha256sum --quiet -c SHA256SUMS) 2>&1 | tr '\n' ' ')"
 
 # --- the Debian package --------------------------------------------------------------------
 try=$work/try
 mkdir -p "$try"
 findings=$(lintian --fail-on error,warning "$dist/$deb" 2>/dev/null) && problems="" ||
     problems=" $(echo "${findings:-lintian failed}" | tr '\n' ' ')"
-result "lintian: no error, no warning" "$problems"
+extra_result "lintian: no error, no warning" "$problems"
 dpkg-deb -x "$dist/$deb" "$try/deb"
 problems=""
 "$here/run_cases.sh" "$write_cases" "$try/deb/usr/bin/zurvodat" "$try/deb-cases" deb ||
     problems+=" the end-to-end table;"
 zcat "$try/deb/usr/share/man/man1/zurvodat.1.gz" | head -n 1 | grep -qF "zurvodat $version" ||
     problems+=" the man page's title has not the version $version;"
-result "the .deb's program passes the table; its man page names the version" "$problems"
+extra_result "the .deb's program passes the table; its man page names the version" "$problems"
 
 # --- the tarball ---------------------------------------------------------------------------
 tar -C "$try" -xzf "$dist/$tarball"
@@ -112,7 +104,7 @@ mkdir "$try/tar-example"
 cp "$examples/zurvo.dat" "$try/tar-example/"
 (cd "$try/tar-example" && "$folder/zurvodat" -c >rows.csv) || problems+=" status $?;"
 problems+=$(example_problems "$try/tar-example" "$try/tar-example/rows.csv")
-result "the tarball's program is static and converts the example" "$problems"
+extra_result "the tarball's program is static and converts the example" "$problems"
 
 # --- Windows -------------------------------------------------------------------------------
 unzip -q "$dist/$windows_zip" -d "$try/windows"
@@ -129,7 +121,7 @@ cp "$examples/zurvo.dat" "$try/windows/"
     WINEDLLOVERRIDES="mscoree,mshtml=" && timeout 120 wine zurvodat.exe -c </dev/null >rows.csv) ||
     problems+=" status $?;"
 problems+=$(example_problems "$try/windows" "$try/windows/rows.csv")
-result "Windows zip: CR LF texts; under Wine its program passes the table, converts the example" \
+extra_result "Windows zip: CR LF texts; under Wine its program passes the table, converts the example" \
     "$problems"
 
 # --- MS-DOS --------------------------------------------------------------------------------
@@ -146,12 +138,12 @@ iconv -f CP932 -t UTF-8 "$dos/README.TXT" >/dev/null 2>&1 ||
 # 80 columns, a double-width character taking two, as two bytes of Shift_JIS.
 LC_ALL=C awk '{ sub(/\r$/, "") } length($0) > 79 { bad = 1 } END { exit bad }' "$dos/README.TXT" ||
     problems+=" README.TXT has lines wider than 79 columns;"
-result "the DOS zip: 8.3 names, CR LF texts, README.TXT in Shift_JIS within 80 columns" "$problems"
+extra_result "the DOS zip: 8.3 names, CR LF texts, README.TXT in Shift_JIS within 80 columns" "$problems"
 
 problems=""
 [ "$(stat -c %s "$dist/$image")" = 1474560 ] || problems+=" size $(stat -c %s "$dist/$image");"
 fsck.fat -n "$dist/$image" >/dev/null || problems+=" fsck.fat finds faults;"
-result "the floppy image is a sound 1.44 MB FAT file system" "$problems"
+extra_result "the floppy image is a sound 1.44 MB FAT file system" "$problems"
 cp "$examples/zurvo.dat" "$dos/ZURVO.DAT"
 cp "$dist/$image" "$try/floppy.img"
 mkdir "$dos/FROMA"
@@ -174,7 +166,7 @@ problems+=$(example_problems "$dos" "$dos/FROMA.CSV")
 for file in LICENSE.TXT README.TXT ZURVODAT.COM; do
     cmp -s "$dos/$file" "$dos/FROMA/$file" || problems+=" A:\\$file is not the zip's;"
 done
-result "the DOS program converts the example from the zip and from the floppy in A:" "$problems"
+extra_result "the DOS program converts the example from the zip and from the floppy in A:" "$problems"
 
 # --- build paths ---------------------------------------------------------------------------
 problems=""
@@ -182,7 +174,7 @@ for program in "$try/deb/usr/bin/zurvodat" "$folder/zurvodat" "$try/windows/zurv
     "$dos/ZURVODAT.COM"; do
     grep -q -a -F "$clones" "$program" && problems+=" ${program#"$try/"};"
 done
-result "no build path in any program" "$problems"
+extra_result "no build path in any program" "$problems"
 
-echo "release: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+extras_summary
+[ "$extras_failed" -eq 0 ]
