@@ -10,8 +10,8 @@
 // writes the text on the screen (80 columns by 25 rows, each row ended by CR LF) into TEXTFILE.
 // Its own failures end with status 255 and a message on handle 2. Built by the dos preset,
 // with the same start-up and linker script as zurvodat.com.
+#include "base/number_format.h"
 #include "platform/dos/start.h"
-#include "text/number_format.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -71,8 +71,8 @@ void say(const char* text) {
 }
 
 [[noreturn]] void fail(const char* what, const char* name, std::uint16_t error) {
-    char number[text::max_digits + 1] = {};
-    text::format_decimal(number, error, 1, '0');
+    char number[base::max_digits + 1] = {};
+    base::format_decimal(number, error, 1, '0');
     say("LAUNCH: ");
     say(what);
     say(name);

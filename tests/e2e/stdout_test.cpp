@@ -1,10 +1,10 @@
 // Standard output failing under a conversion, in each way it can: closed, a full device, and
 // every write refused inside the in-process run. However it fails, the rows are all tried,
 // then the system's reason is told after "stdout: " and the status is 1, never a success.
-#include "platform/memory.h"
 #include "tests/e2e/cases.h"
 #include "tests/e2e/process.h"
 #include "tests/fixture/files.h"
+#include "tests/memory/platform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "app/zurvodat.h"
 
+#include "base/ascii.h"
 #include "log/log_image.h"
 #include "log/log_walk.h"
 #include "platform/services.h"
-#include "text/ascii.h"
 #include "text/text_stream.h"
 
 namespace {
@@ -53,7 +53,7 @@ constexpr const char usage_text[] =
 constexpr const char usage_prompt[] = "[Hit RET key to quit]";
 
 bool is_convert_switch(const char* argument) {
-    return (argument[0] == '-' || argument[0] == '/') && text::ascii_lower(argument[1]) == 'c' &&
+    return (argument[0] == '-' || argument[0] == '/') && base::ascii_lower(argument[1]) == 'c' &&
            argument[2] == '\0';
 }
 

@@ -1,6 +1,6 @@
 // The converter's own number writers held against the C library's printf: directly for every
 // value a row can hold, and through whole rows for every value each entry field can take.
-#include "text/number_format.h"
+#include "base/number_format.h"
 
 #include "tests/fixture/log_fixture.h"
 #include "tests/fixture/walk_run.h"
@@ -24,15 +24,15 @@ TEST(NumberFormat, MatchesPrintf) {
         std::function<char*(char*, unsigned)> ours;
     };
     const Format formats[] = {
-        {"%04d", [](char* at, unsigned v) { return text::format_decimal(at, v, 4, '0'); }},
-        {"%02d", [](char* at, unsigned v) { return text::format_decimal(at, v, 2, '0'); }},
-        {"%2d", [](char* at, unsigned v) { return text::format_decimal(at, v, 2, ' '); }},
-        {"%02X", [](char* at, unsigned v) { return text::format_hex(at, v, 2); }},
-        {"%X", [](char* at, unsigned v) { return text::format_hex(at, v, 1); }},
+        {"%04d", [](char* at, unsigned v) { return base::format_decimal(at, v, 4, '0'); }},
+        {"%02d", [](char* at, unsigned v) { return base::format_decimal(at, v, 2, '0'); }},
+        {"%2d", [](char* at, unsigned v) { return base::format_decimal(at, v, 2, ' '); }},
+        {"%02X", [](char* at, unsigned v) { return base::format_hex(at, v, 2); }},
+        {"%X", [](char* at, unsigned v) { return base::format_hex(at, v, 1); }},
     };
     for (const Format& format : formats) {
         for (unsigned value = 0; value <= 0x10000; ++value) {
-            char ours[text::max_digits];
+            char ours[base::max_digits];
             const std::string got(ours, format.ours(ours, value));
             ASSERT_EQ(got, printf_of(format.printf_format, value)) << format.printf_format;
         }
@@ -40,9 +40,9 @@ TEST(NumberFormat, MatchesPrintf) {
 }
 
 TEST(NumberFormat, WidestValues) {
-    char ours[text::max_digits];
-    EXPECT_EQ(std::string(ours, text::format_decimal(ours, 4294967295u, 2, '0')), "4294967295");
-    EXPECT_EQ(std::string(ours, text::format_hex(ours, 0xFFFFFFFFu, 1)), "FFFFFFFF");
+    char ours[base::max_digits];
+    EXPECT_EQ(std::string(ours, base::format_decimal(ours, 4294967295u, 2, '0')), "4294967295");
+    EXPECT_EQ(std::string(ours, base::format_hex(ours, 0xFFFFFFFFu, 1)), "FFFFFFFF");
 }
 
 // One run per field: a ring whose entries take that field through all its values, the other

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace text {
+namespace base {
 
 // Enough for the digits of any unsigned value in decimal (and so in hexadecimal); also the
 // widest padding asked for, so a buffer of this size always holds one field.
@@ -80,4 +80,4 @@ constexpr char* format_hex(char* at, unsigned value, unsigned width) {
     return format_unsigned(at, value, 16, width, '0');
 }
 
-} // namespace text
+} // namespace base

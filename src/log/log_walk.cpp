@@ -1,6 +1,6 @@
 #include "log/log_walk.h"
 
-#include "text/number_format.h"
+#include "base/number_format.h"
 #include "text/text_stream.h"
 
 #include <cstddef>
@@ -28,9 +28,9 @@ struct MonthText {
 
 MonthText month_text(unsigned year, unsigned month) {
     MonthText written{};
-    char* at = text::format_decimal(written.text, year, 4, '0');
+    char* at = base::format_decimal(written.text, year, 4, '0');
     *at++ = '/';
-    at = text::format_decimal(at, month, 2, '0');
+    at = base::format_decimal(at, month, 2, '0');
     *at++ = '/';
     written.size = static_cast<std::size_t>(at - written.text);
     return written;
@@ -64,23 +64,23 @@ void print_row(const LogEntry& entry, const RowDates& dates, text::TextStream& o
     char* at = text::start_record(out);
     // Copied whole, as a few moves; what lies past its size is written over by the rest.
     __builtin_memcpy(at, month.text, sizeof month.text);
-    at = text::format_decimal(at + month.size, day, 2, '0');
+    at = base::format_decimal(at + month.size, day, 2, '0');
     *at++ = ' ';
-    at = text::format_decimal(at, entry_hour(entry), 2, '0');
+    at = base::format_decimal(at, entry_hour(entry), 2, '0');
     *at++ = ':';
-    at = text::format_decimal(at, entry_minute(entry), 2, '0');
+    at = base::format_decimal(at, entry_minute(entry), 2, '0');
     *at++ = ':';
-    at = text::format_decimal(at, entry.second, 2, '0');
+    at = base::format_decimal(at, entry.second, 2, '0');
     *at++ = ',';
     if (entry.level <= last_level_without_code) {
         at = text::copy_text(at, "\"           \", 0");
     } else {
         *at++ = '"';
         for (const std::uint8_t byte : entry.code)
-            at = text::format_hex(at, byte, 2);
-        at = text::format_hex(at, entry.code_tail * code_tail_scale, 1);
+            at = base::format_hex(at, byte, 2);
+        at = base::format_hex(at, entry.code_tail * code_tail_scale, 1);
         at = text::copy_text(at, "\",");
-        at = text::format_decimal(at, entry.level, 2, ' ');
+        at = base::format_decimal(at, entry.level, 2, ' ');
     }
     text::end_record(out, text::put_line_end(at));
 }

@@ -1,9 +1,9 @@
 // Services for Linux and other POSIX systems, straight on the system calls.
 #include "platform/services.h"
 
+#include "base/ascii.h"
 #include "platform/read_all.h"
 #include "platform/write_all.h"
-#include "text/ascii.h"
 
 #include <cerrno>
 #include <climits>
@@ -180,7 +180,7 @@ constexpr Error several_letter_cases = -1;
 
 bool equal_in_any_case(const char* a, const char* b) {
     for (; *a != '\0' && *b != '\0'; ++a, ++b)
-        if (text::ascii_lower(*a) != text::ascii_lower(*b))
+        if (base::ascii_lower(*a) != base::ascii_lower(*b))
             return false;
     return *a == *b;
 }

@@ -2,10 +2,10 @@
 // locale, code page or wide form can make another byte match.
 #pragma once
 
-namespace text {
+namespace base {
 
 constexpr char ascii_lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-} // namespace text
+} // namespace base

@@ -8,11 +8,9 @@
 // registers alone.
 #include "platform/services.h"
 
-#include "app/zurvodat.h"
-#include "platform/dos/start.h"
+#include "base/number_format.h"
 #include "platform/read_all.h"
 #include "platform/write_all.h"
-#include "text/number_format.h"
 
 #include <cstdint>
 
@@ -155,7 +153,7 @@ const char* error_text(Error error) {
     case disk_full:
         return "No space left on device";
     default:
-        *text::format_decimal(generic_text + sizeof generic_prefix - 1,
+        *base::format_decimal(generic_text + sizeof generic_prefix - 1,
                               static_cast<std::uint16_t>(error), 1, '0') = '\0';
         return generic_text;
     }
@@ -168,7 +166,3 @@ void exit_process(int status) {
 }
 
 } // namespace services
-
-extern "C" void dos_main(int argc, const char* const argv[]) {
-    zurvodat(argc, argv);
-}

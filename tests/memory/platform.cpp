@@ -1,4 +1,4 @@
-#include "platform/memory.h"
+#include "tests/memory/platform.h"
 
 #include "app/zurvodat.h"
 #include "platform/services.h"
