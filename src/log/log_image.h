@@ -1,5 +1,6 @@
-// The log file as the converter reads it: a header block followed by seven entry pages that
-// together form a ring of 357 ten-byte entries. Only file bytes 0 to 4095 are ever read.
+// The log file's format: a header block followed by seven entry pages that together form a
+// ring of 357 ten-byte entries, the fields of the header and of an entry, and the ring's order.
+// Only file bytes 0 to 4095 belong to it.
 #pragma once
 
 #include <cstddef>
@@ -16,13 +17,15 @@ inline constexpr std::uint16_t last_slot_offset = 500;
 inline constexpr std::size_t slots_per_page = last_slot_offset / entry_size + 1;
 inline constexpr std::size_t ring_slots = slots_per_page * last_page;
 inline constexpr std::size_t code_size = 5;
-inline constexpr unsigned first_year = 1996;
+// The year that ref_year 0 stands for (a row in the month before it can be dated a year
+// earlier).
+inline constexpr unsigned ref_year_base = 1996;
 
 struct LogImage {
     std::uint8_t bytes[image_size];
 };
 
-// The header's date bytes as stored; the year they stand for is first_year + ref_year.
+// The header's date bytes as stored; the year they stand for is ref_year_base + ref_year.
 struct ReferenceDate {
     std::uint8_t ref_day;
     std::uint8_t ref_month;
@@ -50,6 +53,8 @@ struct LogEntry {
     std::uint8_t code_tail;
 };
 
+// Whether the image starts with the log's magic, which tells this format from any other file.
+bool has_magic(const LogImage& image);
 LogHeader log_header(const LogImage& image);
 RingPosition ring_head(const LogHeader& header);
 bool is_valid_position(RingPosition position);
@@ -78,8 +83,3 @@ constexpr RingPosition previous(RingPosition position) {
     const std::uint8_t page = position.page <= first_page ? last_page : position.page - 1;
     return {page, last_slot_offset};
 }
-
-// Opens, reads, checks and closes the log file, and returns the run's one image, filled and
-// with its ring head sound; it is only read from then on. Any failure is reported on standard
-// error and ends the process with status 1.
-const LogImage& load_log();

@@ -45,7 +45,7 @@ struct RowDates {
 };
 
 RowDates row_dates(const ReferenceDate& date) {
-    const unsigned year = first_year + date.ref_year;
+    const unsigned year = ref_year_base + date.ref_year;
     const unsigned month = date.ref_month;
     const MonthText before =
         month <= january ? month_text(year - 1, december) : month_text(year, month - 1);
@@ -56,12 +56,12 @@ RowDates row_dates(const ReferenceDate& date) {
 // a second of up to three, thirteen code digits and a level of up to three, with the punctuation
 // and the line end around them.
 constexpr std::size_t longest_row = 4 + 1 + 3 + 1 + 2 + 1 + 2 + 1 + 2 + 1 + 3 + 1 + 15 + 1 + 3 + 2;
-static_assert(longest_row <= text::record_room, "a row is written as one record");
+static_assert(longest_row <= text::direct_write_room, "a row is written in one direct write");
 
 void print_row(const LogEntry& entry, const RowDates& dates, text::TextStream& out) {
     const unsigned day = entry_day(entry);
     const MonthText& month = day > dates.ref_day ? dates.month_before : dates.reference_month;
-    char* at = text::start_record(out);
+    char* at = text::direct_write_start(out);
     // Copied whole, as a few moves; what lies past its size is written over by the rest.
     __builtin_memcpy(at, month.text, sizeof month.text);
     at = base::format_decimal(at + month.size, day, 2, '0');
@@ -82,7 +82,7 @@ void print_row(const LogEntry& entry, const RowDates& dates, text::TextStream& o
         at = text::copy_text(at, "\",");
         at = base::format_decimal(at, entry.level, 2, ' ');
     }
-    text::end_record(out, text::put_line_end(at));
+    text::direct_write_end(out, text::put_line_end(at));
 }
 
 } // namespace
@@ -90,15 +90,15 @@ void print_row(const LogEntry& entry, const RowDates& dates, text::TextStream& o
 WalkResult count_entries(const LogImage& image) {
     const LogHeader header = log_header(image);
     const RingPosition head = ring_head(header);
-    const std::int16_t day_limit = header.date.ref_day;
-    std::int16_t cutoff = static_cast<std::int16_t>(day_limit - month_step);
+    const std::int16_t ref_day = header.date.ref_day;
+    std::int16_t cutoff = static_cast<std::int16_t>(ref_day - month_step);
     std::int16_t count = 0;
     RingPosition position = head;
     do {
         const auto day = static_cast<std::int16_t>(entry_day(log_entry(image, position)));
         if (day == 0)
             break;
-        if (day > day_limit)
+        if (day > ref_day)
             cutoff = static_cast<std::int16_t>(cutoff + month_step);
         if (day <= cutoff)
             break;
@@ -110,7 +110,7 @@ WalkResult count_entries(const LogImage& image) {
 
 void print_entries(const LogImage& image, WalkResult walk, text::TextStream& out) {
     const RowDates dates = row_dates(log_header(image).date);
-    RingPosition position = walk.stop;
+    RingPosition position = walk.end;
     for (std::int16_t row = 0; row < walk.count; ++row) {
         position = previous(position);
         print_row(log_entry(image, position), dates, out);

@@ -12,7 +12,7 @@ struct TextStream;
 
 struct WalkResult {
     std::int16_t count; // entries accepted, 0 to 357
-    RingPosition stop;  // one step past the last accepted entry in ring order
+    RingPosition end;   // one step past the last accepted entry in ring order
 };
 
 // Walks forward from the ring head, from newest to older entries, while they can be dated.

@@ -167,6 +167,10 @@ namespace services {
 
 namespace {
 
+int handle_of(Channel channel) {
+    return channel == Channel::output ? STDOUT_FILENO : STDERR_FILENO;
+}
+
 int open_read_only(const char* name) {
     int handle;
     do
@@ -175,9 +179,6 @@ int open_read_only(const char* name) {
     return handle;
 }
 
-// Our own error number, beside the system's (which are all positive).
-constexpr Error several_letter_cases = -1;
-
 bool equal_in_any_case(const char* a, const char* b) {
     for (; *a != '\0' && *b != '\0'; ++a, ++b)
         if (base::ascii_lower(*a) != base::ascii_lower(*b))
@@ -185,41 +186,49 @@ bool equal_in_any_case(const char* a, const char* b) {
     return *a == *b;
 }
 
+enum class Matches : unsigned char { none, one, several };
+
 // A log copied from a DOS or Windows disk often arrives as ZURVO.DAT, and on those systems a
 // name matches in any letter case; so does it here, in the current directory, when the name
-// itself is absent. Several such entries are refused rather than one picked at random. Gives 0
-// and the entry's name in found, or the error to report.
-Error entry_in_any_case(const char* name, char* found, std::size_t size) {
+// itself is absent. Several such entries are refused rather than one picked at random. With
+// one, its name is in found.
+Matches entries_in_any_case(const char* name, char* found, std::size_t size) {
     const std::size_t length = std::strlen(name);
     if (length >= size)
-        return ENOENT;
+        return Matches::none;
     DIR* const directory = opendir(".");
     if (directory == nullptr)
-        return ENOENT;
+        return Matches::none;
     int matches = 0;
     while (const dirent* const entry = readdir(directory))
         if (equal_in_any_case(entry->d_name, name) && matches++ == 0)
             std::memcpy(found, entry->d_name, length + 1); // a match is as long as name
     closedir(directory);
-    return matches == 0 ? ENOENT : matches == 1 ? 0 : several_letter_cases;
+    return matches == 0 ? Matches::none : matches == 1 ? Matches::one : Matches::several;
+}
+
+OpenResult opened_or_failed(int handle) {
+    if (handle < 0)
+        return {OpenOutcome::failed, -1, errno};
+    return {OpenOutcome::opened, handle, 0};
 }
 
 } // namespace
 
-int open_file(const char* name, Error& error) {
-    int handle = open_read_only(name);
-    if (handle < 0 && errno == ENOENT) {
-        char found[NAME_MAX + 1];
-        const Error lookup = entry_in_any_case(name, found, sizeof found);
-        if (lookup != 0) {
-            error = lookup;
-            return -1;
-        }
-        handle = open_read_only(found);
+OpenResult open_file(const char* name) {
+    const int handle = open_read_only(name);
+    if (handle >= 0 || errno != ENOENT)
+        return opened_or_failed(handle);
+    char found[NAME_MAX + 1];
+    switch (entries_in_any_case(name, found, sizeof found)) {
+    case Matches::none:
+        return {OpenOutcome::failed, -1, ENOENT};
+    case Matches::several:
+        return {OpenOutcome::in_several_letter_cases, -1, 0};
+    case Matches::one:
+        break;
     }
-    if (handle < 0)
-        error = errno;
-    return handle;
+    return opened_or_failed(open_read_only(found));
 }
 
 long read_file(int handle, void* into, std::size_t size, Error& error) {
@@ -238,17 +247,19 @@ void close_file(int handle) {
     close(handle);
 }
 
-// A log opened as descriptor 1 took the place of a closed standard output, which stays closed.
-bool is_output(int handle) {
+// A file opened as the channel's own descriptor took the place of a closed channel, which stays
+// closed.
+bool is_same_file(int handle, Channel channel) {
+    const int channel_handle = handle_of(channel);
     struct stat file {
-    }, output{};
-    return handle != STDOUT_FILENO && fstat(handle, &file) == 0 &&
-           fstat(STDOUT_FILENO, &output) == 0 && file.st_dev == output.st_dev &&
-           file.st_ino == output.st_ino;
+    }, written{};
+    return handle != channel_handle && fstat(handle, &file) == 0 &&
+           fstat(channel_handle, &written) == 0 && file.st_dev == written.st_dev &&
+           file.st_ino == written.st_ino;
 }
 
 bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& error) {
-    const int handle = channel == Channel::output ? STDOUT_FILENO : STDERR_FILENO;
+    const int handle = handle_of(channel);
     return write_all(bytes, size, ENOSPC, error,
                      [handle](const unsigned char* from, std::size_t count, Error& e) {
                          for (;;) {
@@ -277,8 +288,6 @@ int read_key() {
 }
 
 const char* error_text(Error error) {
-    if (error == several_letter_cases)
-        return "found in several letter cases";
     return std::strerror(error);
 }
 

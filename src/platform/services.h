@@ -15,8 +15,18 @@ inline constexpr int exit_failure = 1;
 
 enum class Channel { output, error };
 
-// Opens a file read-only, without translation of line ends. Returns a handle, or -1 and sets error.
-int open_file(const char* name, Error& error);
+// How an open ended: with a handle, with the system's error, or with no entry of that name but
+// more than one that differs from it only in letter case, none of which is taken.
+enum class OpenOutcome : unsigned char { opened, failed, in_several_letter_cases };
+
+struct OpenResult {
+    OpenOutcome outcome;
+    int handle;  // when opened
+    Error error; // when failed
+};
+
+// Opens a file read-only, without translation of line ends.
+OpenResult open_file(const char* name);
 
 // Reads until size bytes have arrived or the file ends, riding out short reads and interrupts.
 // Returns how many bytes arrived, or -1 and sets error.
@@ -24,10 +34,10 @@ long read_file(int handle, void* into, std::size_t size, Error& error);
 
 void close_file(int handle);
 
-// Whether an open file is the very file that standard output writes into (the same file, not
-// just the same name), so that rows would overwrite or grow it. False where the system keeps
-// no identity of files to compare.
-bool is_output(int handle);
+// Whether an open file is the very file that the channel writes into (the same file, not just
+// the same name), so that what is written there would overwrite or grow it. False where the
+// system keeps no identity of files to compare.
+bool is_same_file(int handle, Channel channel);
 
 // Writes every byte or fails; no line-end translation happens here.
 bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& error);
@@ -36,7 +46,7 @@ bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& 
 // Returns 0 to 255, or -1 once the input has ended.
 int read_key();
 
-// The platform's standard text for an error number, such as "No such file or directory".
+// The system's own text for an error number, such as "No such file or directory".
 const char* error_text(Error error);
 
 // Ends the process; puts the console back the way it was found first.

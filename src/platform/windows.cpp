@@ -30,6 +30,10 @@ unsigned piece_of(std::size_t remaining) {
     return static_cast<unsigned>(remaining < largest_piece ? remaining : largest_piece);
 }
 
+int handle_of(services::Channel channel) {
+    return channel == services::Channel::output ? output_handle : error_handle;
+}
+
 HANDLE os_handle(int handle) {
     return reinterpret_cast<HANDLE>(_get_osfhandle(handle));
 }
@@ -107,11 +111,11 @@ services::Error reason_of_failure() {
 
 namespace services {
 
-int open_file(const char* name, Error& error) {
+OpenResult open_file(const char* name) {
     const int handle = _open(name, _O_RDONLY | _O_BINARY);
     if (handle < 0)
-        error = reason_of_failure();
-    return handle;
+        return {OpenOutcome::failed, -1, reason_of_failure()};
+    return {OpenOutcome::opened, handle, 0};
 }
 
 long read_file(int handle, void* into, std::size_t size, Error& error) {
@@ -128,21 +132,23 @@ void close_file(int handle) {
 }
 
 // The system names each open file by its volume's serial number and its index on that volume.
-// A log opened as handle 1 took the place of a closed standard output, which stays closed.
-bool is_output(int handle) {
-    if (handle == output_handle)
+// A file opened as the channel's own handle took the place of a closed channel, which stays
+// closed.
+bool is_same_file(int handle, Channel channel) {
+    const int channel_handle = handle_of(channel);
+    if (handle == channel_handle)
         return false;
-    BY_HANDLE_FILE_INFORMATION file, output;
+    BY_HANDLE_FILE_INFORMATION file, written;
     return GetFileInformationByHandle(os_handle(handle), &file) &&
-           GetFileInformationByHandle(os_handle(output_handle), &output) &&
-           file.dwVolumeSerialNumber == output.dwVolumeSerialNumber &&
-           file.nFileIndexHigh == output.nFileIndexHigh &&
-           file.nFileIndexLow == output.nFileIndexLow;
+           GetFileInformationByHandle(os_handle(channel_handle), &written) &&
+           file.dwVolumeSerialNumber == written.dwVolumeSerialNumber &&
+           file.nFileIndexHigh == written.nFileIndexHigh &&
+           file.nFileIndexLow == written.nFileIndexLow;
 }
 
 bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& error) {
     make_channels_binary();
-    const int handle = channel == Channel::output ? output_handle : error_handle;
+    const int handle = handle_of(channel);
     return write_all(bytes, size, ENOSPC, error,
                      [handle](const unsigned char* from, std::size_t count, Error& e) {
                          const int n = _write(handle, from, piece_of(count));

@@ -9,10 +9,10 @@ constexpr std::size_t output_buffer_size = 4096;
 // Large enough for the whole usage screen in one write.
 constexpr std::size_t error_buffer_size = 1024;
 
-char output_buffer[output_buffer_size + record_room];
-char error_buffer[error_buffer_size + record_room];
+char output_buffer[output_buffer_size + direct_write_room];
+char error_buffer[error_buffer_size + direct_write_room];
 
-void hand_on(TextStream& stream, std::size_t size) {
+void write_out(TextStream& stream, std::size_t size) {
     services::Error error = 0;
     if (!services::write_channel(stream.channel, stream.buffer, size, error) && !stream.failed) {
         stream.failed = true;
@@ -26,8 +26,8 @@ TextStream standard_output{
     services::Channel::output, output_buffer, output_buffer_size, 0, false, 0};
 TextStream standard_error{services::Channel::error, error_buffer, error_buffer_size, 0, false, 0};
 
-void pass_block(TextStream& stream) {
-    hand_on(stream, stream.capacity);
+void write_out_full_block(TextStream& stream) {
+    write_out(stream, stream.capacity);
     const std::size_t overhang = stream.used - stream.capacity;
     for (std::size_t i = 0; i < overhang; ++i)
         stream.buffer[i] = stream.buffer[stream.capacity + i];
@@ -35,12 +35,12 @@ void pass_block(TextStream& stream) {
 }
 
 void put_char(TextStream& stream, char c) {
-    char* at = start_record(stream);
+    char* at = direct_write_start(stream);
     if (c == '\n')
         at = put_line_end(at);
     else
         *at++ = c;
-    end_record(stream, at);
+    direct_write_end(stream, at);
 }
 
 void put_text(TextStream& stream, const char* text) {
@@ -51,23 +51,8 @@ void put_text(TextStream& stream, const char* text) {
 void flush(TextStream& stream) {
     if (stream.used == 0)
         return;
-    hand_on(stream, stream.used);
+    write_out(stream, stream.used);
     stream.used = 0;
-}
-
-void end_process(int status) {
-    flush(standard_output);
-    flush(standard_error);
-    services::exit_process(status);
-}
-
-void fail(const char* subject, const char* what, LineEnd line_end) {
-    put_text(standard_error, subject);
-    put_text(standard_error, ": ");
-    put_text(standard_error, what);
-    if (line_end == LineEnd::with)
-        put_char(standard_error, '\n');
-    end_process(services::exit_failure);
 }
 
 } // namespace text

@@ -10,7 +10,7 @@ namespace text {
 
 struct TextStream {
     services::Channel channel;
-    char* buffer;           // capacity + record_room bytes
+    char* buffer;           // capacity + direct_write_room bytes
     std::size_t capacity;   // the block handed on whenever it is full
     std::size_t used;       // below capacity between calls
     bool failed;            // sticky: some write of this stream has failed
@@ -21,21 +21,21 @@ extern TextStream standard_output;
 extern TextStream standard_error;
 
 // A row is written straight into the buffer, with one check at its end instead of one per
-// character: start_record gives the place, at most record_room bytes go there, and end_record
-// takes the end. Blocks still leave whole, as byte by byte.
-inline constexpr std::size_t record_room = 64;
+// character: direct_write_start gives the place, at most direct_write_room bytes go there, and
+// direct_write_end takes the end. Blocks still leave whole, as byte by byte.
+inline constexpr std::size_t direct_write_room = 64;
 
-inline char* start_record(const TextStream& stream) {
+inline char* direct_write_start(const TextStream& stream) {
     return stream.buffer + stream.used;
 }
 
-// Hands on the full block and keeps what a record wrote past it.
-void pass_block(TextStream& stream);
+// Writes out the full block and keeps what a direct write put past it.
+void write_out_full_block(TextStream& stream);
 
-inline void end_record(TextStream& stream, const char* end) {
+inline void direct_write_end(TextStream& stream, const char* end) {
     stream.used = static_cast<std::size_t>(end - stream.buffer);
     if (stream.used >= stream.capacity)
-        pass_block(stream);
+        write_out_full_block(stream);
 }
 
 // The CR LF every line feed becomes.
@@ -57,14 +57,5 @@ void put_text(TextStream& stream, const char* text);
 
 // Hands what is buffered to the services layer; a failure only marks the stream.
 void flush(TextStream& stream);
-
-// Flushes both streams and ends the process.
-[[noreturn]] void end_process(int status);
-
-enum class LineEnd { without, with };
-
-// Every message of the program: its subject (the file, or stdout), ": " and what went wrong on
-// standard error, a line end or none, and then the end of the process with status 1.
-[[noreturn]] void fail(const char* subject, const char* what, LineEnd line_end);
 
 } // namespace text

@@ -43,7 +43,7 @@ TEST_P(Walk, AcceptsAndDatesTheEntries) {
     RingPosition stop = head;
     for (std::size_t i = 0; i < c.dates.size(); ++i)
         stop = next(stop);
-    EXPECT_EQ(walked.walk.stop, stop);
+    EXPECT_EQ(walked.walk.end, stop);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,7 +83,7 @@ TEST(Walk, FullRingEndsWithTheHeadEntry) {
         const fixture::Walked walked = fixture::run_walk(fixture::make_log(header, entries));
         EXPECT_EQ(walked.rows, fixture::expected_rows(header, entries));
         EXPECT_EQ(walked.walk.count, static_cast<std::int16_t>(ring_slots));
-        EXPECT_EQ(walked.walk.stop, head);
+        EXPECT_EQ(walked.walk.end, head);
     }
 }
 

@@ -23,13 +23,11 @@ std::jmp_buf run_end;
 
 namespace services {
 
-int open_file(const char*, Error& error) {
-    if (!current_input->file) {
-        error = ENOENT;
-        return -1;
-    }
+OpenResult open_file(const char*) {
+    if (!current_input->file)
+        return {OpenOutcome::failed, -1, ENOENT};
     file_position = 0;
-    return log_handle;
+    return {OpenOutcome::opened, log_handle, 0};
 }
 
 long read_file(int, void* into, std::size_t size, Error&) {
@@ -44,8 +42,8 @@ long read_file(int, void* into, std::size_t size, Error&) {
 
 void close_file(int) {}
 
-// The log in memory is never standard output.
-bool is_output(int) {
+// The log in memory is never one of the channels.
+bool is_same_file(int, Channel) {
     return false;
 }
 

@@ -81,22 +81,20 @@ char generic_text[sizeof generic_prefix + 5] = "DOS error ";
 
 namespace services {
 
-int open_file(const char* name, Error& error) {
+OpenResult open_file(const char* name) {
     // 3Dh, access code 40h: read-only, sharing "deny none", so the file is never locked
     // against its other users.
     std::uint16_t ax = 0x3D40;
     bool failed;
     asm volatile("int $0x21" : "+a"(ax), "=@ccc"(failed) : "d"(name) : "memory");
-    if (failed) {
-        error = ax;
-        return -1;
-    }
-    return ax;
+    if (failed)
+        return {OpenOutcome::failed, -1, ax};
+    return {OpenOutcome::opened, ax, 0};
 }
 
 // DOS keeps no identity of a file that two handles could be compared by (the system file
 // table behind them is undocumented), so a log redirected onto itself is not recognised here.
-bool is_output(int) {
+bool is_same_file(int, Channel) {
     return false;
 }
 

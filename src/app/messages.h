@@ -1,0 +1,32 @@
+// Every text the program writes but the rows: the usage screen, and the messages, each a subject
+// and a reason ("zurvo.dat: too short").
+#pragma once
+
+#include "log/log_load.h"
+#include "platform/services.h"
+
+namespace app {
+
+// The usage screen, in Shift_JIS, and the prompt below it.
+extern const char usage_text[];
+extern const char usage_prompt[];
+
+// What a message is about: the text before its ": ".
+enum class Subject : unsigned char { log_file, standard_output };
+
+enum class LineEnd : unsigned char { without, with };
+
+struct Reason {
+    const char* text;
+    LineEnd line_end;
+};
+
+const char* subject_text(Subject subject);
+
+// The system's own text for an error, with a line end.
+Reason system_reason(services::Error error);
+
+// Why the log did not load, for any outcome but loaded.
+Reason load_failure_reason(LoadResult result);
+
+} // namespace app
