@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -78,7 +79,7 @@ long vm_hwm_kib(pid_t process) {
     std::ifstream status("/proc/" + std::to_string(process) + "/status");
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
+            return std::strtol(line.c_str() + 6, nullptr, 10);
     return -1;
 }
 
@@ -89,6 +90,7 @@ long peak_kib(const Command& command) {
     if (child == 0) {
         ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         raise(SIGSTOP);
+        // cppcheck-suppress unreachableCode ; raise() returns once the tracer lets us go on
         become(command);
     }
     int status = 0;
@@ -170,10 +172,11 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     if (mode == "wall" && argc > 3) {
-        const int runs = std::atoi(argv[2]);
+        char* end = nullptr;
+        const long runs = std::strtol(argv[2], &end, 10);
         const std::vector<Command> commands = commands_of(argv + 3, argv + argc);
-        if (runs > 0 && !commands.empty())
-            return wall(runs, commands);
+        if (*end == '\0' && runs > 0 && runs <= INT_MAX && !commands.empty())
+            return wall(static_cast<int>(runs), commands);
     }
     return usage();
 }

@@ -35,6 +35,7 @@ int handle_of(services::Channel channel) {
 }
 
 HANDLE os_handle(int handle) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the runtime gives out handles as numbers
     return reinterpret_cast<HANDLE>(_get_osfhandle(handle));
 }
 

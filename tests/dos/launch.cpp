@@ -142,10 +142,11 @@ std::uint16_t decimal(const char* digits) {
 void leave_free(std::uint16_t paragraphs) {
     std::uint16_t ax = 0x4800;
     std::uint16_t largest = 0xFFFF;
-    bool failed;
-    asm volatile("int $0x21" : "+a"(ax), "+b"(largest), "=@ccc"(failed) : : "memory");
-    if (largest > paragraphs + 1)
+    asm volatile("int $0x21" : "+a"(ax), "+b"(largest) : : "cc", "memory");
+    if (largest > paragraphs + 1) {
+        bool failed;
         dos(0x4800, static_cast<std::uint16_t>(largest - paragraphs - 1), 0, nullptr, failed);
+    }
 }
 
 constexpr std::uint16_t text_screen_segment = 0xB800;

@@ -70,7 +70,7 @@ KeySource find_key_source() {
         return KeySource::stream;
     if (info & is_console_input)
         return KeySource::console;
-    return info & is_null_device ? KeySource::null_device : KeySource::stream;
+    return (info & is_null_device) != 0 ? KeySource::null_device : KeySource::stream;
 }
 
 // The generic text: the code in decimal, so that a user can look it up.
