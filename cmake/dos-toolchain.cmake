@@ -12,14 +12,14 @@ set(ZURVODAT_TARGET dos)
 # The compiler checks can't link a program without our start-up and linker script.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
-# Small before fast: the image is to stay well under 6 KiB. Measured on zurvodat.com (GCC 12):
-# -mregparm=3 saves about 130 bytes, -mpreferred-stack-boundary=2 about 60, -flto about 770
-# (the core's small functions inline across files), -Oz rather than -Os about 60, and
-# -fno-jump-tables about 30. The same flags go to the link, where LTO compiles.
+# Small before fast: besides what a freestanding real-mode image needs, each flag here makes
+# zurvodat.com smaller, as a build without it shows: -mpreferred-stack-boundary=2, -flto (the
+# core's small functions inline across files), -Oz rather than -Os, and -fno-jump-tables. The
+# same flags go to the link, where LTO compiles.
 set(CMAKE_CXX_FLAGS_INIT
     "-m16 -march=i386 -ffreestanding -fno-pic -fno-exceptions -fno-rtti -fno-threadsafe-statics \
 -fno-stack-protector -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-ident \
--ffunction-sections -fdata-sections -fomit-frame-pointer -mregparm=3 \
+-ffunction-sections -fdata-sections -fomit-frame-pointer \
 -mpreferred-stack-boundary=2 -fno-jump-tables -flto")
 # Set in the cache here, or CMake would add its own -Os after it.
 set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz" CACHE STRING "Flags of the MinSizeRel build")

@@ -1,6 +1,6 @@
 # Cross-compiles for 64-bit Windows with Debian's mingw-w64 g++. Linked statically, so that the
 # program needs nothing beyond the DLLs every Windows system has, and stripped: the runtime's
-# start-up objects bring debug information five times the size of the program itself.
+# start-up objects bring debug information many times the size of the program itself.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

@@ -47,7 +47,7 @@ inline char* put_line_end(char* at) {
 
 // Copies text without its terminator; a line end goes in through put_line_end.
 template <std::size_t size> char* copy_text(char* at, const char (&text)[size]) {
-    // A copy of known size: a few moves, where a loop takes three instructions a byte.
+    // A copy of known size compiles to a few moves instead of a loop over the bytes.
     __builtin_memcpy(at, text, size - 1);
     return at + size - 1;
 }
