@@ -141,8 +141,8 @@ bool key_mode_started = false;
 
 // The standard streams are shared with whoever started us, and any holder may have made them
 // non-blocking; "not now" is then no failure and no end of input, so wait as a blocking
-// stream would have. Returns whether the call should be tried again.
-bool waited_for(int handle, short event) {
+// stream would have. Returns whether the call should be tried again (once the handle is ready).
+bool ready_to_try_again(int handle, short event) {
     if (errno != EAGAIN && errno != EWOULDBLOCK)
         return false;
     pollfd ready{handle, event, 0};
@@ -266,7 +266,7 @@ bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& 
                              const ssize_t n = write(handle, from, count);
                              if (n >= 0)
                                  return static_cast<long>(n);
-                             if (errno != EINTR && !waited_for(handle, POLLOUT)) {
+                             if (errno != EINTR && !ready_to_try_again(handle, POLLOUT)) {
                                  e = errno;
                                  return -1L;
                              }
@@ -282,7 +282,7 @@ int read_key() {
         const ssize_t n = read(STDIN_FILENO, &key, 1);
         if (n == 1)
             return key;
-        if (n == 0 || (errno != EINTR && !waited_for(STDIN_FILENO, POLLIN)))
+        if (n == 0 || (errno != EINTR && !ready_to_try_again(STDIN_FILENO, POLLIN)))
             return -1;
     }
 }
