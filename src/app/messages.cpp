@@ -53,8 +53,8 @@ struct LoadVerdict {
     Reason reason;
 };
 
-// The converter's own verdicts on the file: those it has always given end with no line end, as
-// users of the tool have always seen them.
+// The converter's own verdicts on the file. The oldest end with no line end, as the tool's users
+// have always seen them; the newer ones end with one, like the system's reasons.
 constexpr LoadVerdict load_verdicts[] = {
     {LoadOutcome::in_several_letter_cases, {"found in several letter cases", LineEnd::with}},
     {LoadOutcome::output_is_the_log, {"standard output is the log itself", LineEnd::with}},
