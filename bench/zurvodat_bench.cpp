@@ -35,16 +35,14 @@ bool write_log(const std::filesystem::path& directory, const std::vector<std::ui
     return fixture::write_bytes(directory / "zurvo.dat", log);
 }
 
-// The longest rows: the full ring with a code in every entry, whose tails and levels run through
-// one, two and three digits.
+// The longest rows: the full ring with a code in every entry, its levels running through one, two
+// and three digits as its code tails already do.
 std::vector<fixture::Entry> coded_ring() {
     constexpr unsigned first_coded_level = 9;
-    constexpr unsigned levels = 256 - first_coded_level;
+    constexpr unsigned coded_levels = 256 - first_coded_level;
     std::vector<fixture::Entry> entries = fixture::full_ring(header);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        entries[i].level = static_cast<std::uint8_t>(first_coded_level + i % levels);
-        entries[i].code_tail = static_cast<std::uint8_t>(255 - i % 256);
-    }
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        entries[i].level = static_cast<std::uint8_t>(first_coded_level + i % coded_levels);
     return entries;
 }
 

@@ -36,11 +36,14 @@ constexpr char* format_unsigned(char* at, unsigned value, unsigned base, unsigne
 
 // The two digits of every number below base * base, "00" onwards, one pair after the other, so
 // that two digits are copied at once rather than each divided out.
-template <unsigned base> struct DigitPairs { char pairs[2 * base * base]; };
+template <unsigned base> struct DigitPairs {
+    static constexpr std::size_t count = std::size_t{base} * base;
+    char pairs[2 * count];
+};
 
 template <unsigned base> constexpr DigitPairs<base> make_digit_pairs() {
     DigitPairs<base> table{};
-    for (std::size_t value = 0; value < base * base; ++value) {
+    for (std::size_t value = 0; value < table.count; ++value) {
         table.pairs[2 * value] = digit_characters[value / base];
         table.pairs[2 * value + 1] = digit_characters[value % base];
     }
@@ -61,8 +64,8 @@ inline char* copy_pair(char* at, const DigitPairs<base>& table, unsigned value) 
 }
 
 // Every field of a row is a number of up to three digits written at least two wide, or a
-// four-digit year; with the width and fill known where these are inlined, each is a pair or
-// two copied, and a leading digit, instead of the general loop.
+// four-digit year; with the width and fill known where these are inlined, each is one or two
+// pairs copied, after a leading digit where there are three, instead of the general loop.
 inline char* format_decimal(char* at, unsigned value, unsigned width, char fill) {
     constexpr unsigned hundred = 100;
     if (width == 2 && value < hundred) {
@@ -82,18 +85,19 @@ inline char* format_decimal(char* at, unsigned value, unsigned width, char fill)
 }
 
 inline char* format_hex(char* at, unsigned value, unsigned width) {
-    constexpr unsigned byte_values = 0x100;
-    if (width == 2 && value < byte_values)
+    constexpr unsigned base = 16;
+    constexpr unsigned pair_values = base * base;
+    if (width == 2 && value < pair_values)
         return copy_pair(at, hex_pairs, value);
-    // The code's tail: one to three digits.
-    if (width == 1 && value < 0x10 * byte_values) {
-        if (value < 0x10) {
+    // The code's tail: one digit; or a pair, after a leading digit where there are three.
+    if (width == 1 && value < base * pair_values) {
+        if (value < base) {
             *at = digit_characters[value];
             return at + 1;
         }
-        if (value >= byte_values)
-            *at++ = digit_characters[value / byte_values];
-        return copy_pair(at, hex_pairs, value % byte_values);
+        if (value >= pair_values)
+            *at++ = digit_characters[value / pair_values];
+        return copy_pair(at, hex_pairs, value % pair_values);
     }
     return format_unsigned(at, value, 16, width, '0');
 }

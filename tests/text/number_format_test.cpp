@@ -44,7 +44,7 @@ TEST(NumberFormat, MatchesPrintf) {
 TEST(NumberFormat, DigitPairsMatchPrintf) {
     const auto pairs_match = [](const char* format, const char* pairs, unsigned count) {
         for (unsigned value = 0; value < count; ++value) {
-            const std::string got(pairs + 2 * value, 2);
+            const std::string got(pairs + std::size_t{2} * value, 2);
             if (got != printf_of(format, value))
                 return ::testing::AssertionFailure() << format << " of " << value << ": " << got;
         }
