@@ -56,11 +56,12 @@ struct Streams {
 pid_t start_program(const std::string& program, const std::vector<std::string>& arguments,
                     const std::filesystem::path& directory, Streams streams);
 
-// Waits for a child to end: its exit status, or 128 + the number of the signal that ended it.
-int wait_program(pid_t child);
-
 // How long a test waits for something that must come soon before it fails.
 inline constexpr auto patience = std::chrono::seconds(10);
+
+// Waits for a child to end: its exit status, or 128 + the number of the signal that ended it.
+// Throws (failing the test) once patience is out, the child killed and reaped first.
+int wait_program(pid_t child);
 
 // Waits for a condition that must come soon; throws (failing the test) rather than hang.
 void wait_until(const std::function<bool()>& condition, const std::string& what);
