@@ -44,8 +44,8 @@ long read_file(int, void* into, std::size_t size, Error&) {
 
 void close_file(int) {}
 
-// The log in memory is never standard output.
-bool is_output(int) {
+// The log in memory is never one of the channels.
+bool is_output(int, Channel) {
     return false;
 }
 

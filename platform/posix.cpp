@@ -238,12 +238,13 @@ void close_file(int handle) {
     close(handle);
 }
 
-// A log opened as descriptor 1 took the place of a closed standard output, which stays closed.
-bool is_output(int handle) {
+// A log opened as descriptor 1 or 2 took the place of a closed channel, which stays closed.
+bool is_output(int handle, Channel channel) {
+    const int channel_handle = channel == Channel::output ? STDOUT_FILENO : STDERR_FILENO;
     struct stat file {
     }, output{};
-    return handle != STDOUT_FILENO && fstat(handle, &file) == 0 &&
-           fstat(STDOUT_FILENO, &output) == 0 && file.st_dev == output.st_dev &&
+    return handle != channel_handle && fstat(handle, &file) == 0 &&
+           fstat(channel_handle, &output) == 0 && file.st_dev == output.st_dev &&
            file.st_ino == output.st_ino;
 }
 

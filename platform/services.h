@@ -24,10 +24,13 @@ long read_file(int handle, void* into, std::size_t size, Error& error);
 
 void close_file(int handle);
 
-// Whether an open file is the very file that standard output writes into (the same file, not
-// just the same name), so that rows would overwrite or grow it. False where the system keeps
-// no identity of files to compare.
-bool is_output(int handle);
+// Whether an open file is the very file that a channel writes into (the same file, not just
+// the same name), so that rows or messages would overwrite or grow it. False where the system
+// keeps no identity of files to compare.
+bool is_output(int handle, Channel channel);
+
+// Writes every byte or fails; no line-end translation happens here.
+bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& error);
 
 // Writes every byte or fails; no line-end translation happens here.
 bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& error);

@@ -98,7 +98,7 @@ int open_file(const char* name, Error& error) {
 
 // DOS keeps no identity of a file that two handles could be compared by (the system file
 // table behind them is undocumented), so a log redirected onto itself is not recognised here.
-bool is_output(int) {
+bool is_output(int, Channel) {
     return false;
 }
 

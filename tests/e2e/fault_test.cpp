@@ -335,42 +335,63 @@ TEST(SparseLog, IsReadForItsFirst4096BytesOnly) {
     EXPECT_EQ(reads.other_calls, std::vector<std::string>{});
 }
 
-// --- standard output onto the log itself ----------------------------------------------------
+// --- standard output or error onto the log itself ------------------------------------------
+
+// How the shell opens a channel: onto zurvo.dat with these flags, or else the usual file.
+constexpr int not_onto_the_log = -1;
 
 struct OntoTheLog {
     const char* name;
     // cppcheck-suppress unusedStructMember ; read through GetParam(), which cppcheck can't see
-    int flags; // how the shell opens zurvo.dat as standard output
+    int out_flags;
+    // cppcheck-suppress unusedStructMember ; read through GetParam(), which cppcheck can't see
+    int err_flags;
+    // cppcheck-suppress unusedStructMember ; read through GetParam(), which cppcheck can't see
+    const char* message; // on stderr, when stderr is not the log
 };
 
 void PrintTo(const OntoTheLog& onto, std::ostream* os) {
     *os << onto.name;
 }
 
-// `zurvodat -c 1<>zurvo.dat` would overwrite the log with its own rows, `>> zurvo.dat` grow it.
+// `zurvodat -c 1<>zurvo.dat` would overwrite the log with its own rows, `>> zurvo.dat` grow it;
+// `2>&1` or `2<>zurvo.dat` would write the message over it. Rows are refused, and where the
+// message would land in the log, nothing is said.
 class OutputOntoTheLog : public testing::TestWithParam<OntoTheLog> {};
 
-TEST_P(OutputOntoTheLog, IsRefusedBeforeAnyRow) {
+TEST_P(OutputOntoTheLog, LeavesTheLogAsItWas) {
+    const OntoTheLog& onto = GetParam();
     const e2e::Case c = e2e::case_named("convert_full_ring");
     Scene scene(c.file);
     const fs::path log = scene.directory.path() / "zurvo.dat";
     const FileState before = state_of(log);
-    const Fd out(e2e::open_or_throw(log, GetParam().flags));
+    const Fd out(onto.out_flags == not_onto_the_log ? e2e::open_or_throw("/dev/full", O_WRONLY)
+                                                    : e2e::open_or_throw(log, onto.out_flags));
+    const Fd err_onto_log(
+        onto.err_flags == not_onto_the_log ? -1 : e2e::open_or_throw(log, onto.err_flags));
+    const int err = onto.err_flags == not_onto_the_log ? scene.err.get()
+                    : onto.out_flags == onto.err_flags ? out.get() // 2>&1
+                                                       : err_onto_log.get();
     Child child(e2e::start_program(program, {"-c"}, scene.directory.path(),
-                                   {scene.no_input.get(), out.get(), scene.err.get()}));
+                                   {scene.no_input.get(), out.get(), err}));
     EXPECT_EQ(child.wait(), 1);
-    EXPECT_EQ(scene.err_text(), "zurvo.dat: standard output is the log itself\r\n");
+    EXPECT_EQ(scene.err_text(), onto.message);
     const FileState after = state_of(log);
     EXPECT_TRUE(after.bytes == before.bytes)
         << "the log now holds " << after.bytes.size() << " bytes";
     EXPECT_TRUE(after.modified == before.modified);
 }
 
-INSTANTIATE_TEST_SUITE_P(Redirections, OutputOntoTheLog,
-                         testing::Values(OntoTheLog{"ReadWrite", O_RDWR},
-                                         OntoTheLog{"Append", O_WRONLY | O_APPEND}),
-                         [](const testing::TestParamInfo<OntoTheLog>& info) {
-                             return info.param.name;
-                         });
+constexpr char onto_itself[] = "zurvo.dat: standard output is the log itself\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Redirections, OutputOntoTheLog,
+    testing::Values(OntoTheLog{"ReadWrite", O_RDWR, not_onto_the_log, onto_itself},
+                    OntoTheLog{"Append", O_WRONLY | O_APPEND, not_onto_the_log, onto_itself},
+                    OntoTheLog{"BothChannels", O_RDWR, O_RDWR, ""},
+                    OntoTheLog{"ErrorOntoTheLogOutputFull", not_onto_the_log, O_RDWR, ""},
+                    OntoTheLog{"ErrorAppendedOutputFull", not_onto_the_log, O_WRONLY | O_APPEND,
+                               ""}),
+    [](const testing::TestParamInfo<OntoTheLog>& info) { return info.param.name; });
 
 } // namespace
