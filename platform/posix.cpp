@@ -264,6 +264,14 @@ bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& 
                      });
 }
 
+// Linux frees the descriptor even when close reports an interrupt, so EINTR lost nothing.
+bool close_output(Error& error) {
+    if (close(STDOUT_FILENO) == 0 || errno == EBADF || errno == EINTR)
+        return true;
+    error = errno;
+    return false;
+}
+
 int read_key() {
     if (!key_mode_started)
         start_key_mode();

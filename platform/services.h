@@ -32,8 +32,10 @@ bool is_output(int handle, Channel channel);
 // Writes every byte or fails; no line-end translation happens here.
 bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& error);
 
-// Writes every byte or fails; no line-end translation happens here.
-bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& error);
+// Closes standard output, so that an error the system reports only at close (a write lost on a
+// network disk, a directory entry not written) is seen. A standard output that was never open
+// is no failure: nothing can have been lost in it.
+bool close_output(Error& error);
 
 // One key from standard input, without echo and without waiting for a line end.
 // Returns 0 to 255, or -1 once the input has ended.

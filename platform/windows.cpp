@@ -226,6 +226,13 @@ bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& 
                      });
 }
 
+bool close_output(Error& error) {
+    if (_close(output_handle) == 0 || errno == EBADF)
+        return true;
+    error = reason_of_failure();
+    return false;
+}
+
 int read_key() {
     if (key_source == KeySource::unknown)
         key_source = find_key_source();

@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -302,19 +301,9 @@ LogReads reads_of_log(const std::string& trace) {
     throw std::runtime_error("the trace shows no open and close of zurvo.dat");
 }
 
-bool strace_runs() {
-    const e2e::TempDir somewhere;
-    return e2e::run_program("strace", {"-o", "/dev/null", "true"}, somewhere.path(), "").status ==
-           0;
-}
-
 // Only the first 4096 bytes may be read, however long the file: shown by tracing the reads.
 TEST(SparseLog, IsReadForItsFirst4096BytesOnly) {
-    if (!strace_runs()) {
-        if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true")
-            FAIL() << "strace can't trace here, and CI must show the reads";
-        GTEST_SKIP() << "no working strace";
-    }
+    ZURVODAT_REQUIRE_STRACE();
     const e2e::Case c = e2e::case_named("convert_full_ring");
     Scene scene(c.file);
     const fs::path log = scene.directory.path() / "zurvo.dat";

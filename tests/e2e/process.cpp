@@ -169,6 +169,11 @@ void Child::stop_and_continue() const {
     kill(pid_, SIGWINCH);
 }
 
+bool strace_runs() {
+    const TempDir somewhere;
+    return run_program("strace", {"-o", "/dev/null", "true"}, somewhere.path(), "").status == 0;
+}
+
 std::string contents_of(int fd) {
     std::string text;
     const auto deadline = std::chrono::steady_clock::now() + patience;

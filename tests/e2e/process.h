@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -113,6 +114,19 @@ class Child {
   private:
     pid_t pid_;
 };
+
+// Whether strace can trace here (a container may forbid it).
+bool strace_runs();
+
+// Skips the test where strace can't trace, except under CI, which must run every test.
+#define ZURVODAT_REQUIRE_STRACE()                                                                  \
+    do {                                                                                           \
+        if (!e2e::strace_runs()) {                                                                 \
+            if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true")    \
+                FAIL() << "strace can't trace here, and CI must run this test";                    \
+            GTEST_SKIP() << "no working strace";                                                   \
+        }                                                                                          \
+    } while (false)
 
 // Everything until the writers close the pipe, which must come soon.
 std::string contents_of(int fd);
