@@ -291,7 +291,10 @@ const char* error_text(Error error) {
     return std::strerror(error);
 }
 
+// Once the wait is over nothing may set key mode again, a late SIGCONT included: its handler
+// stays blocked from here to the end.
 void exit_process(int status) {
+    sigprocmask(SIG_BLOCK, &handled_signals, nullptr);
     restore_terminal();
     _exit(status);
 }
