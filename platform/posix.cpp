@@ -167,11 +167,16 @@ namespace services {
 
 namespace {
 
+// A FIFO would keep a plain open waiting for a writer that may never come; opened without
+// waiting, it has no writer and reads as empty. The reads themselves block again, so that a
+// writer that is there is waited on between its pieces.
 int open_read_only(const char* name) {
     int handle;
     do
-        handle = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        handle = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     while (handle < 0 && errno == EINTR);
+    if (handle >= 0)
+        fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
     return handle;
 }
 

@@ -57,19 +57,29 @@ struct Scene {
 
 constexpr std::size_t piece_size = 97; // no piece boundary falls on a block boundary
 
+// A writer of the FIFO that is there before any reader, as a program writing into it would be
+// once started first: opened for reading too, which never waits, and that end closed again.
+int writer_of(const fs::path& fifo) {
+    const Fd both(e2e::open_or_throw(fifo, O_RDWR));
+    return e2e::open_or_throw(fifo, O_WRONLY);
+}
+
+// Whether a process holds a descriptor on this file.
+bool holds_open(pid_t pid, const fs::path& file) {
+    std::error_code error;
+    for (const fs::directory_entry& fd :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        if (fs::read_symlink(fd.path(), error) == file)
+            return true;
+    }
+    return false;
+}
+
 // Writes the file into the FIFO once the program has opened it, one piece at a time, calling
 // between() before each; stops quietly once the program has closed its end.
-void feed_fifo(const fs::path& fifo, const std::vector<std::uint8_t>& file,
+void feed_fifo(pid_t reader, const fs::path& fifo, int fd, const std::vector<std::uint8_t>& file,
                const std::function<void()>& between) {
-    int fd = -1;
-    wait_until(
-        [&] {
-            fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            return fd >= 0;
-        },
-        "the program to open the FIFO");
-    const Fd writer(fd);
-    fcntl(fd, F_SETFL, 0);
+    wait_until([&] { return holds_open(reader, fifo); }, "the program to open the FIFO");
     struct sigaction ignore {
     }, before{};
     ignore.sa_handler = SIG_IGN;
@@ -91,9 +101,10 @@ e2e::Outcome convert_from_fifo(const e2e::Case& c, bool with_signals) {
     const fs::path fifo = scene.directory.path() / "zurvo.dat";
     if (mkfifo(fifo.c_str(), 0600) != 0)
         throw std::runtime_error("mkfifo failed");
+    Fd writer(writer_of(fifo));
     Child child(e2e::start_program(program, {"-c"}, scene.directory.path(),
                                    {scene.no_input.get(), out.write_end.get(), scene.err.get()}));
-    feed_fifo(fifo, *c.file, [&] {
+    feed_fifo(child.pid(), fifo, writer.get(), *c.file, [&] {
         if (with_signals) {
             child.wait_until_blocked();
             child.stop_and_continue();
@@ -101,6 +112,7 @@ e2e::Outcome convert_from_fifo(const e2e::Case& c, bool with_signals) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
+    writer.reset();
     out.write_end.reset();
     std::string rows = contents_of(out.read_end.get());
     const int status = child.wait();
@@ -120,6 +132,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, FromFifo,
                                          "convert_ignores_bytes_after_4095", "short_pages",
                                          "foreign_file"),
                          case_name);
+
+// A FIFO nobody writes into has nothing to give: it is read as empty, not waited on for ever.
+TEST(FifoWithoutWriter, IsTooShort) {
+    Scene scene;
+    const fs::path fifo = scene.directory.path() / "zurvo.dat";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Child child(e2e::start_program(program, {"-c"}, scene.directory.path(),
+                                   {scene.no_input.get(), scene.no_input.get(), scene.err.get()}));
+    EXPECT_EQ(child.wait(), 1);
+    EXPECT_EQ(scene.err_text(), "zurvo.dat: too short");
+}
 
 // No handler is installed while the log is read, so the kernel restarts each interrupted read.
 TEST(Signals, DuringTheReadsChangeNothing) {
@@ -293,8 +316,9 @@ LogReads reads_of_log(const std::string& trace) {
         if (match[1] == "read") {
             ++reads.calls;
             reads.bytes += std::stoll(match[3]);
-        } else if (match[1] != "newfstatat" && match[1] != "fstat") {
-            // The program asks which file the log is, to tell it from standard output.
+        } else if (match[1] != "newfstatat" && match[1] != "fstat" && match[1] != "fcntl") {
+            // The program asks which file the log is, to tell it from standard output and
+            // error, and makes the reads block again after an open that doesn't wait.
             reads.other_calls.push_back(line);
         }
     }
