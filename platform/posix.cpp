@@ -180,6 +180,13 @@ int open_read_only(const char* name) {
     return handle;
 }
 
+// An entry that is there but can't be opened (a dangling link, no permission) is the one meant,
+// and its own error is the one to tell.
+bool no_entry_named(const char* name) {
+    struct stat entry {};
+    return lstat(name, &entry) != 0 && errno == ENOENT;
+}
+
 // Our own error number, beside the system's (which are all positive).
 constexpr Error several_letter_cases = -1;
 
@@ -213,7 +220,7 @@ Error entry_in_any_case(const char* name, char* found, std::size_t size) {
 
 int open_file(const char* name, Error& error) {
     int handle = open_read_only(name);
-    if (handle < 0 && errno == ENOENT) {
+    if (handle < 0 && errno == ENOENT && no_entry_named(name)) {
         char found[NAME_MAX + 1];
         const Error lookup = entry_in_any_case(name, found, sizeof found);
         if (lookup != 0) {
