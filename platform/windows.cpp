@@ -106,26 +106,25 @@ services::Error reason_of_failure() {
     }
 }
 
-// A file as the system names it: its volume's serial number and its index on that volume.
+// A file as the system names it: its index on its volume, and the volume's serial number
+// where the system can tell it.
 struct FileIdentity {
-    unsigned long long volume;
     unsigned long long index_high;
     unsigned long long index_low;
+    bool volume_known;
+    unsigned long long volume;
 };
-
-bool operator==(const FileIdentity& a, const FileIdentity& b) {
-    return a.volume == b.volume && a.index_high == b.index_high && a.index_low == b.index_low;
-}
 
 bool identity_by_handle_information(HANDLE handle, FileIdentity& identity) {
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(handle, &information))
         return false;
-    identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh,
-                information.nFileIndexLow};
+    identity = {information.nFileIndexHigh, information.nFileIndexLow, true,
+                information.dwVolumeSerialNumber};
     return true;
 }
 
+// Wine answers with a serial number of 0 where it can't tell the volume.
 bool identity_by_file_id(HANDLE handle, FileIdentity& identity) {
     FILE_ID_INFO information;
     if (!GetFileInformationByHandleEx(handle, FileIdInfo, &information, sizeof information))
@@ -133,7 +132,8 @@ bool identity_by_file_id(HANDLE handle, FileIdentity& identity) {
     unsigned long long halves[2];
     static_assert(sizeof halves == sizeof information.FileId);
     std::memcpy(halves, &information.FileId, sizeof halves);
-    identity = {information.VolumeSerialNumber, halves[1], halves[0]};
+    identity = {halves[1], halves[0], information.VolumeSerialNumber != 0,
+                information.VolumeSerialNumber};
     return true;
 }
 
@@ -153,27 +153,43 @@ bool identity_by_internal_information(HANDLE handle, FileIdentity& identity) {
     static const QueryInformationFile query = query_information_file();
     FILE_INTERNAL_INFORMATION information;
     IO_STATUS_BLOCK status;
-    DWORD volume;
-    if (query == nullptr ||
-        !NT_SUCCESS(
-            query(handle, &status, &information, sizeof information, FileInternalInformation)) ||
-        !GetVolumeInformationByHandleW(handle, nullptr, 0, &volume, nullptr, nullptr, nullptr, 0))
+    if (query == nullptr || !NT_SUCCESS(query(handle, &status, &information, sizeof information,
+                                              FileInternalInformation)))
         return false;
-    identity = {volume, 0, static_cast<unsigned long long>(information.IndexNumber.QuadPart)};
+    DWORD volume = 0;
+    const bool volume_known = GetVolumeInformationByHandleW(handle, nullptr, 0, &volume, nullptr,
+                                                            nullptr, nullptr, 0) != 0;
+    identity = {0, static_cast<unsigned long long>(information.IndexNumber.QuadPart), volume_known,
+                volume};
     return true;
 }
 
 // The ways of asking, in turn. Under Wine, a handle made from a descriptor inherited from a
-// Unix shell fails the first although it is a disk file, and the later ones still answer.
+// Unix shell fails the first although it is a disk file, and its volume is unknown to the
+// others.
 constexpr bool (*identity_ways[])(HANDLE, FileIdentity&) = {
     identity_by_handle_information, identity_by_file_id, identity_by_internal_information};
 
-// Compared by the first way that answers for both: the ways number a file differently.
+bool created_together(HANDLE a, HANDLE b) {
+    FILE_BASIC_INFO first, second;
+    return GetFileInformationByHandleEx(a, FileBasicInfo, &first, sizeof first) &&
+           GetFileInformationByHandleEx(b, FileBasicInfo, &second, sizeof second) &&
+           first.CreationTime.QuadPart == second.CreationTime.QuadPart;
+}
+
+// Compared by the first way that answers for both, since the ways number a file differently.
+// An index is unique on its volume only; where a volume is unknown, files of equal index on
+// two volumes are still told apart by the moment each was created.
 bool same_file(HANDLE a, HANDLE b) {
     for (const auto way : identity_ways) {
         FileIdentity first{}, second{};
-        if (way(a, first) && way(b, second))
-            return first == second;
+        if (!way(a, first) || !way(b, second))
+            continue;
+        if (first.index_high != second.index_high || first.index_low != second.index_low)
+            return false;
+        if (first.volume_known && second.volume_known)
+            return first.volume == second.volume;
+        return created_together(a, b);
     }
     return false;
 }
