@@ -64,13 +64,20 @@ int writer_of(const fs::path& fifo) {
     return e2e::open_or_throw(fifo, O_WRONLY);
 }
 
-// Whether a process holds a descriptor on this file.
-bool holds_open(pid_t pid, const fs::path& file) {
+// Whether a process has this file open for reading. Between fork and exec the child still
+// holds the test's own descriptors, the FIFO's writer among them, so only a reader counts.
+bool reads_from(pid_t pid, const fs::path& file) {
+    const std::string process = "/proc/" + std::to_string(pid);
     std::error_code error;
-    for (const fs::directory_entry& fd :
-         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-        if (fs::read_symlink(fd.path(), error) == file)
-            return true;
+    for (const fs::directory_entry& fd : fs::directory_iterator(process + "/fd", error)) {
+        if (fs::read_symlink(fd.path(), error) != file)
+            continue;
+        std::ifstream info(process + "/fdinfo/" + fd.path().filename().string());
+        for (std::string field; info >> field;) {
+            unsigned flags = 0;
+            if (field == "flags:" && info >> std::oct >> flags)
+                return (flags & O_ACCMODE) == O_RDONLY;
+        }
     }
     return false;
 }
@@ -79,7 +86,7 @@ bool holds_open(pid_t pid, const fs::path& file) {
 // between() before each; stops quietly once the program has closed its end.
 void feed_fifo(pid_t reader, const fs::path& fifo, int fd, const std::vector<std::uint8_t>& file,
                const std::function<void()>& between) {
-    wait_until([&] { return holds_open(reader, fifo); }, "the program to open the FIFO");
+    wait_until([&] { return reads_from(reader, fifo); }, "the program to open the FIFO");
     struct sigaction ignore {
     }, before{};
     ignore.sa_handler = SIG_IGN;
