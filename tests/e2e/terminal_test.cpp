@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -276,9 +277,9 @@ TEST_F(OnTerminal, StaysRestoredUnderContinuesAsTheWaitEnds) {
         start();
         wait_for_the_wait();
         std::atomic<bool> flooding{true};
-        std::vector<std::thread> floods;
-        for (int i = 0; i < flooders; ++i)
-            floods.emplace_back([&] {
+        std::array<std::thread, flooders> floods;
+        for (std::thread& flood : floods)
+            flood = std::thread([&] {
                 while (flooding) {
                     kill(job, SIGCONT);
                     // A breath between continues, or every read would be interrupted before
