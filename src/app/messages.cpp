@@ -57,6 +57,8 @@ struct LoadVerdict {
 // have always seen them; the newer ones end with one, like the system's reasons.
 constexpr LoadVerdict load_verdicts[] = {
     {LoadOutcome::in_several_letter_cases, {"found in several letter cases", LineEnd::with}},
+    // A message written onto the log would destroy it as surely as rows.
+    {LoadOutcome::error_is_the_log, {nullptr, LineEnd::without}},
     {LoadOutcome::output_is_the_log, {"standard output is the log itself", LineEnd::with}},
     {LoadOutcome::too_short, {"too short", LineEnd::without}},
     {LoadOutcome::unknown_version, {"file version", LineEnd::without}},

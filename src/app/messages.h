@@ -17,7 +17,7 @@ enum class Subject : unsigned char { log_file, standard_output };
 enum class LineEnd : unsigned char { without, with };
 
 struct Reason {
-    const char* text;
+    const char* text; // none: nothing at all is said
     LineEnd line_end;
 };
 

@@ -11,6 +11,8 @@ void end_run(int status) {
 }
 
 void fail(Subject subject, Reason reason) {
+    if (reason.text == nullptr)
+        end_run(services::exit_failure);
     text::put_text(text::standard_error, subject_text(subject));
     text::put_text(text::standard_error, ": ");
     text::put_text(text::standard_error, reason.text);
@@ -19,13 +21,16 @@ void fail(Subject subject, Reason reason) {
     end_run(services::exit_failure);
 }
 
-// Every row has been attempted by now; a full disk or a closed output must still not pass for
-// success, so the first write failure is told and the status says so.
+// A full disk or a closed output must not pass for success, nor what the system tells only once
+// the file is closed; the first failure is the one told.
 void finish_conversion() {
     text::TextStream& out = text::standard_output;
     text::flush(out);
     if (out.failed)
         fail(Subject::standard_output, system_reason(out.reason));
+    services::Error error = 0;
+    if (!services::close_output(error))
+        fail(Subject::standard_output, system_reason(error));
     end_run(services::exit_success);
 }
 

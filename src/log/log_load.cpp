@@ -18,7 +18,9 @@ LoadResult read_exactly(int handle, std::uint8_t* into, std::size_t size) {
 // The header block is read first, so that a file of another kind is told apart by its magic
 // before the rest of it is read.
 LoadResult read_log(int handle, LogImage& image) {
-    // Rows written onto the log would destroy what they are read from.
+    // Rows or a message written onto the log would destroy what they are read from.
+    if (services::is_same_file(handle, services::Channel::error))
+        return {LoadOutcome::error_is_the_log, 0};
     if (services::is_same_file(handle, services::Channel::output))
         return {LoadOutcome::output_is_the_log, 0};
     const LoadResult header = read_exactly(handle, image.bytes, block_size);

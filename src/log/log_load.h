@@ -9,6 +9,7 @@ enum class LoadOutcome : unsigned char {
     loaded,                  // the image is whole, with its ring head sound
     system_error,            // opening or reading failed; the reason is in error
     in_several_letter_cases, // no entry of the name itself, but more than one in another case
+    error_is_the_log,        // standard error writes into the log
     output_is_the_log,       // standard output writes into the log
     too_short,
     unknown_version, // the magic is missing

@@ -171,12 +171,24 @@ int handle_of(Channel channel) {
     return channel == Channel::output ? STDOUT_FILENO : STDERR_FILENO;
 }
 
+// A FIFO would keep a plain open waiting for a writer that may never come; opened without
+// waiting, it has no writer and reads as empty. The reads themselves block again, so that a
+// writer that is there is waited on between its pieces.
 int open_read_only(const char* name) {
     int handle;
     do
-        handle = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        handle = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     while (handle < 0 && errno == EINTR);
+    if (handle >= 0)
+        fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
     return handle;
+}
+
+// An entry that is there but can't be opened (a dangling link, no permission) is the one meant,
+// and its own error is the one to tell.
+bool no_entry_named(const char* name) {
+    struct stat entry {};
+    return lstat(name, &entry) != 0 && errno == ENOENT;
 }
 
 bool equal_in_any_case(const char* a, const char* b) {
@@ -216,9 +228,9 @@ OpenResult opened_or_failed(int handle) {
 } // namespace
 
 OpenResult open_file(const char* name) {
-    const int handle = open_read_only(name);
-    if (handle >= 0 || errno != ENOENT)
-        return opened_or_failed(handle);
+    const OpenResult exact = opened_or_failed(open_read_only(name));
+    if (exact.outcome == OpenOutcome::opened || exact.error != ENOENT || !no_entry_named(name))
+        return exact;
     char found[NAME_MAX + 1];
     switch (entries_in_any_case(name, found, sizeof found)) {
     case Matches::none:
@@ -274,6 +286,14 @@ bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& 
                      });
 }
 
+// Linux frees the descriptor even when close reports an interrupt, so EINTR lost nothing.
+bool close_output(Error& error) {
+    if (close(STDOUT_FILENO) == 0 || errno == EBADF || errno == EINTR)
+        return true;
+    error = errno;
+    return false;
+}
+
 int read_key() {
     if (!key_mode_started)
         start_key_mode();
@@ -291,7 +311,10 @@ const char* error_text(Error error) {
     return std::strerror(error);
 }
 
+// Once the wait is over nothing may set key mode again, a late SIGCONT included: its handler
+// stays blocked from here to the end.
 void exit_process(int status) {
+    sigprocmask(SIG_BLOCK, &handled_signals, nullptr);
     restore_terminal();
     _exit(status);
 }

@@ -12,12 +12,17 @@ constexpr std::size_t error_buffer_size = 1024;
 char output_buffer[output_buffer_size + direct_write_room];
 char error_buffer[error_buffer_size + direct_write_room];
 
+// Rows after a refused block would leave a hole that looks like rows, so the first failure ends
+// the writing there: the stream keeps its reason for whoever ends the run, and takes the rest
+// without handing it on.
 void write_out(TextStream& stream, std::size_t size) {
+    if (stream.failed)
+        return;
     services::Error error = 0;
-    if (!services::write_channel(stream.channel, stream.buffer, size, error) && !stream.failed) {
-        stream.failed = true;
-        stream.reason = error;
-    }
+    if (services::write_channel(stream.channel, stream.buffer, size, error))
+        return;
+    stream.failed = true;
+    stream.reason = error;
 }
 
 } // namespace

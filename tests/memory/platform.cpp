@@ -47,6 +47,14 @@ bool is_same_file(int, Channel) {
     return false;
 }
 
+bool close_output(Error& error) {
+    ++current_run.output_closes;
+    if (!current_input->close_fails)
+        return true;
+    error = EIO;
+    return false;
+}
+
 bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& error) {
     if (channel == Channel::output && current_input->output_fails) {
         current_run.refused.append(static_cast<const char*>(bytes), size);
@@ -81,7 +89,7 @@ void exit_process(int status) {
 namespace memory_platform {
 
 RunResult run(const std::vector<std::string>& arguments, const RunInput& input) {
-    current_run = RunResult{-1, {}, {}, 0, 0, {}};
+    current_run = RunResult{-1, {}, {}, 0, 0, {}, 0};
     std::vector<const char*> argv;
     argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments)
