@@ -39,14 +39,14 @@ std::string case_name(const testing::TestParamInfo<const char*>& info) {
     return info.param;
 }
 
-// The place a run lives in: its directory, and files to take stdin from and stderr into.
-struct Scene {
+// The files of a run: its directory, and the files it takes stdin from and writes stderr into.
+struct RunFiles {
     e2e::TempDir directory;
     e2e::TempDir capture;
     Fd no_input{e2e::open_or_throw("/dev/null", O_RDONLY)};
     Fd err{e2e::open_or_throw(capture.path() / "stderr", O_WRONLY | O_CREAT | O_TRUNC)};
 
-    explicit Scene(const std::optional<std::vector<std::uint8_t>>& file = std::nullopt) {
+    explicit RunFiles(const std::optional<std::vector<std::uint8_t>>& file = std::nullopt) {
         if (file)
             e2e::write_file(directory.path() / "zurvo.dat", *file);
     }
@@ -103,14 +103,14 @@ void feed_fifo(pid_t reader, const fs::path& fifo, int fd, const std::vector<std
 class FromFifo : public testing::TestWithParam<const char*> {};
 
 e2e::Outcome convert_from_fifo(const e2e::Case& c, bool with_signals) {
-    Scene scene;
+    RunFiles files;
     Pipe out;
-    const fs::path fifo = scene.directory.path() / "zurvo.dat";
+    const fs::path fifo = files.directory.path() / "zurvo.dat";
     if (mkfifo(fifo.c_str(), 0600) != 0)
         throw std::runtime_error("mkfifo failed");
     Fd writer(writer_of(fifo));
-    Child child(e2e::start_program(program, {"-c"}, scene.directory.path(),
-                                   {scene.no_input.get(), out.write_end.get(), scene.err.get()}));
+    Child child(e2e::start_program(program, {"-c"}, files.directory.path(),
+                                   {files.no_input.get(), out.write_end.get(), files.err.get()}));
     feed_fifo(child.pid(), fifo, writer.get(), *c.file, [&] {
         if (with_signals) {
             child.wait_until_blocked();
@@ -123,7 +123,7 @@ e2e::Outcome convert_from_fifo(const e2e::Case& c, bool with_signals) {
     out.write_end.reset();
     std::string rows = contents_of(out.read_end.get());
     const int status = child.wait();
-    return {status, std::move(rows), scene.err_text()};
+    return {status, std::move(rows), files.err_text()};
 }
 
 TEST_P(FromFifo, ConvertsAsFromAFile) {
@@ -142,13 +142,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, FromFifo,
 
 // A FIFO nobody writes into has nothing to give: it is read as empty, not waited on for ever.
 TEST(FifoWithoutWriter, IsTooShort) {
-    Scene scene;
-    const fs::path fifo = scene.directory.path() / "zurvo.dat";
+    RunFiles files;
+    const fs::path fifo = files.directory.path() / "zurvo.dat";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    Child child(e2e::start_program(program, {"-c"}, scene.directory.path(),
-                                   {scene.no_input.get(), scene.no_input.get(), scene.err.get()}));
+    Child child(e2e::start_program(program, {"-c"}, files.directory.path(),
+                                   {files.no_input.get(), files.no_input.get(), files.err.get()}));
     EXPECT_EQ(child.wait(), 1);
-    EXPECT_EQ(scene.err_text(), "zurvo.dat: too short");
+    EXPECT_EQ(files.err_text(), "zurvo.dat: too short");
 }
 
 // No handler is installed while the log is read, so the kernel restarts each interrupted read.
@@ -172,20 +172,20 @@ class SlowStdout : public testing::TestWithParam<bool> {};
 TEST_P(SlowStdout, GetsEveryRow) {
     const bool nonblocking = GetParam();
     const e2e::Case c = e2e::case_named("convert_full_ring");
-    Scene scene(c.file);
+    RunFiles files(c.file);
     Pipe out;
     ASSERT_EQ(fcntl(out.write_end.get(), F_SETPIPE_SZ, small_pipe), small_pipe);
     if (nonblocking)
         set_nonblocking(out.write_end.get());
-    Child child(e2e::start_program(program, {"-c"}, scene.directory.path(),
-                                   {scene.no_input.get(), out.write_end.get(), scene.err.get()}));
+    Child child(e2e::start_program(program, {"-c"}, files.directory.path(),
+                                   {files.no_input.get(), out.write_end.get(), files.err.get()}));
     out.write_end.reset();
     child.wait_until_blocked();
     if (!nonblocking)
         child.stop_and_continue();
     const std::string rows = contents_of(out.read_end.get());
     EXPECT_EQ(child.wait(), 0);
-    EXPECT_EQ(scene.err_text(), "");
+    EXPECT_EQ(files.err_text(), "");
     EXPECT_EQ(rows, c.out);
 }
 
@@ -201,12 +201,12 @@ enum class InputEnd { closed_from_the_start, closed_while_waiting };
 class UsageWait : public testing::TestWithParam<InputEnd> {};
 
 TEST_P(UsageWait, EndsWhenStdinCloses) {
-    Scene scene;
+    RunFiles files;
     Pipe in;
     const bool closed_at_once = GetParam() == InputEnd::closed_from_the_start;
-    Child child(e2e::start_program(program, {}, scene.directory.path(),
+    Child child(e2e::start_program(program, {}, files.directory.path(),
                                    {closed_at_once ? e2e::closed_stream : in.read_end.get(),
-                                    scene.no_input.get(), scene.err.get()}));
+                                    files.no_input.get(), files.err.get()}));
     in.read_end.reset();
     if (!closed_at_once) {
         ASSERT_EQ(write(in.write_end.get(), "ab", 2), 2);
@@ -214,7 +214,7 @@ TEST_P(UsageWait, EndsWhenStdinCloses) {
     }
     in.write_end.reset();
     EXPECT_EQ(child.wait(), 1);
-    EXPECT_EQ(scene.err_text(), e2e::usage_screen());
+    EXPECT_EQ(files.err_text(), e2e::usage_screen());
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, UsageWait,
@@ -228,20 +228,20 @@ INSTANTIATE_TEST_SUITE_P(Inputs, UsageWait,
 
 // A non-blocking stdin with no key in it yet has not ended: the wait goes on until Enter.
 TEST(UsageWaitOnNonblockingStdin, GoesOnUntilEnter) {
-    Scene scene;
+    RunFiles files;
     Pipe in;
     set_nonblocking(in.read_end.get());
-    Child child(e2e::start_program(program, {}, scene.directory.path(),
-                                   {in.read_end.get(), scene.no_input.get(), scene.err.get()}));
+    Child child(e2e::start_program(program, {}, files.directory.path(),
+                                   {in.read_end.get(), files.no_input.get(), files.err.get()}));
     in.read_end.reset();
-    wait_until([&] { return scene.err_text().find("[Hit RET key to quit]") != std::string::npos; },
+    wait_until([&] { return files.err_text().find("[Hit RET key to quit]") != std::string::npos; },
                "the prompt");
     child.wait_until_blocked();
     ASSERT_EQ(write(in.write_end.get(), "x", 1), 1);
     child.wait_until_blocked();
     ASSERT_EQ(write(in.write_end.get(), "\r", 1), 1);
     EXPECT_EQ(child.wait(), 1);
-    EXPECT_EQ(scene.err_text(), e2e::usage_screen());
+    EXPECT_EQ(files.err_text(), e2e::usage_screen());
 }
 
 // --- the log itself --------------------------------------------------------------------------
@@ -268,14 +268,14 @@ class LogFile : public testing::TestWithParam<const char*> {};
 
 TEST_P(LogFile, IsLeftAsItWas) {
     const e2e::Case c = e2e::case_named(GetParam());
-    Scene scene(c.file);
-    const fs::path log = scene.directory.path() / "zurvo.dat";
+    RunFiles files(c.file);
+    const fs::path log = files.directory.path() / "zurvo.dat";
     ASSERT_EQ(chmod(log.c_str(), 0440), 0);
     const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, log.c_str(), long_ago, 0), 0);
     const FileState before = state_of(log);
 
-    const e2e::Outcome outcome = e2e::run_program(program, c.arguments, scene.directory.path(), "");
+    const e2e::Outcome outcome = e2e::run_program(program, c.arguments, files.directory.path(), "");
     EXPECT_EQ(outcome.status, c.status);
     const FileState after = state_of(log);
     EXPECT_EQ(after.bytes, before.bytes);
@@ -283,7 +283,7 @@ TEST_P(LogFile, IsLeftAsItWas) {
     EXPECT_TRUE(after.modified == before.modified);
     EXPECT_TRUE(after.changed == before.changed);
     std::vector<fs::path> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(scene.directory.path()))
+    for (const fs::directory_entry& entry : fs::directory_iterator(files.directory.path()))
         names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<fs::path>{"zurvo.dat"});
 }
@@ -336,17 +336,17 @@ LogReads reads_of_log(const std::string& trace) {
 TEST(SparseLog, IsReadForItsFirst4096BytesOnly) {
     ZURVODAT_REQUIRE_STRACE();
     const e2e::Case c = e2e::case_named("convert_full_ring");
-    Scene scene(c.file);
-    const fs::path log = scene.directory.path() / "zurvo.dat";
+    RunFiles files(c.file);
+    const fs::path log = files.directory.path() / "zurvo.dat";
     fs::resize_file(log, sparse_size);
     struct stat info {};
     ASSERT_EQ(stat(log.c_str(), &info), 0);
     ASSERT_LT(info.st_blocks * 512, 1 << 20) << "the temporary folder holds no sparse files";
 
-    const fs::path trace = scene.capture.path() / "trace";
+    const fs::path trace = files.capture.path() / "trace";
     const e2e::Outcome outcome = e2e::run_program(
         "strace", {"-o", trace.string(), "-s", "0", "-e", "trace=%file,%desc", program, "-c"},
-        scene.directory.path(), "");
+        files.directory.path(), "");
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, c.out);
     const LogReads reads = reads_of_log(fixture::read_bytes(trace));
@@ -382,20 +382,20 @@ class OutputOntoTheLog : public testing::TestWithParam<OntoTheLog> {};
 TEST_P(OutputOntoTheLog, LeavesTheLogAsItWas) {
     const OntoTheLog& onto = GetParam();
     const e2e::Case c = e2e::case_named("convert_full_ring");
-    Scene scene(c.file);
-    const fs::path log = scene.directory.path() / "zurvo.dat";
+    RunFiles files(c.file);
+    const fs::path log = files.directory.path() / "zurvo.dat";
     const FileState before = state_of(log);
     const Fd out(onto.out_flags == not_onto_the_log ? e2e::open_or_throw("/dev/full", O_WRONLY)
                                                     : e2e::open_or_throw(log, onto.out_flags));
     const Fd err_onto_log(
         onto.err_flags == not_onto_the_log ? -1 : e2e::open_or_throw(log, onto.err_flags));
-    const int err = onto.err_flags == not_onto_the_log ? scene.err.get()
+    const int err = onto.err_flags == not_onto_the_log ? files.err.get()
                     : onto.out_flags == onto.err_flags ? out.get() // 2>&1
                                                        : err_onto_log.get();
-    Child child(e2e::start_program(program, {"-c"}, scene.directory.path(),
-                                   {scene.no_input.get(), out.get(), err}));
+    Child child(e2e::start_program(program, {"-c"}, files.directory.path(),
+                                   {files.no_input.get(), out.get(), err}));
     EXPECT_EQ(child.wait(), 1);
-    EXPECT_EQ(scene.err_text(), onto.message);
+    EXPECT_EQ(files.err_text(), onto.message);
     const FileState after = state_of(log);
     EXPECT_TRUE(after.bytes == before.bytes)
         << "the log now holds " << after.bytes.size() << " bytes";
