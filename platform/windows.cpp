@@ -128,8 +128,8 @@ std::size_t whole_characters(const unsigned char* from, std::size_t count) {
 long write_console(const unsigned char* from, std::size_t count, services::Error& error) {
     const std::size_t size = whole_characters(from, count);
     const int units =
-        MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(from),
-                            static_cast<int>(size), console_units, static_cast<int>(console_piece));
+        MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(from), static_cast<int>(size),
+                            console_units, static_cast<int>(console_piece));
     for (int done = 0; done < units;) {
         DWORD written = 0;
         if (!WriteConsoleW(error_console, console_units + done, static_cast<DWORD>(units - done),

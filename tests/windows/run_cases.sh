@@ -191,7 +191,7 @@ extra_result console_waits_for_enter_without_echo "$problems"
 # error redirected from it still gets the Shift_JIS bytes.
 folder=$extras/CODE_PAGE
 mkdir -p "$folder"
-on_terminal "$folder" "LANG=C.UTF-8 wine cmd /c 'chcp 437 >nul & $(windows_path "$exe")'"
+on_terminal "$folder" "LC_ALL=C.UTF-8 wine cmd /c 'chcp 437 >nul & $(windows_path "$exe")'"
 waited=0
 until grep -q 'Hit RET key to quit' "$folder/screen" 2>/dev/null || [ "$waited" -ge 600 ]; do
     sleep 0.1
