@@ -154,6 +154,15 @@ on_terminal() {
     session=$!
     exec {keys}>"$1/keys"
 }
+# Until FOLDER's screen shows the prompt (a minute at most), and the program reads keys.
+wait_for_prompt() { # folder
+    local waited=0
+    until grep -q 'Hit RET key to quit' "$1/screen" 2>/dev/null || [ "$waited" -ge 600 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    sleep 1 # the prompt shows just before the program starts to read
+}
 end_of_terminal() {
     terminal_status=0
     wait "$session" || terminal_status=$?
@@ -170,12 +179,7 @@ extra_result nul_input_ends_the_wait_in_a_console "$problems"
 # The console's own keys: typed ones must not show, and Enter must end the wait with status 1.
 folder=$extras/CONSOLE
 on_terminal "$folder" "wine '$exe'"
-waited=0
-until grep -q 'Hit RET key to quit' "$folder/screen" 2>/dev/null || [ "$waited" -ge 600 ]; do
-    sleep 0.1
-    waited=$((waited + 1))
-done
-sleep 1 # the prompt shows just before the program starts to read
+wait_for_prompt "$folder"
 printf 'xyz' >&"$keys"
 sleep 1
 problems=""
@@ -192,12 +196,7 @@ extra_result console_waits_for_enter_without_echo "$problems"
 folder=$extras/CODE_PAGE
 mkdir -p "$folder"
 on_terminal "$folder" "LC_ALL=C.UTF-8 wine cmd /c 'chcp 437 >nul & $(windows_path "$exe")'"
-waited=0
-until grep -q 'Hit RET key to quit' "$folder/screen" 2>/dev/null || [ "$waited" -ge 600 ]; do
-    sleep 0.1
-    waited=$((waited + 1))
-done
-sleep 1 # the prompt shows just before the program starts to read
+wait_for_prompt "$folder"
 printf '\r' >&"$keys"
 end_of_terminal
 problems=""
