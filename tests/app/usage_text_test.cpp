@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <iconv.h>
 #include <string>
 
@@ -13,7 +14,8 @@ namespace {
 // The C library's own converter, so that the check owes nothing to the program's tables.
 std::string utf8_from_cp932(const std::string& bytes) {
     const iconv_t converter = iconv_open("UTF-8", "CP932");
-    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1));
+    // iconv_open's failure is the handle -1.
+    EXPECT_NE(reinterpret_cast<std::intptr_t>(converter), -1);
     std::string in = bytes;
     std::string out(bytes.size() * 3, '\0');
     char* from = in.data();

@@ -275,15 +275,16 @@ const LocaleRow locales[] = {
 class ScreenByLocale : public OnTerminal, public testing::WithParamInterface<LocaleRow> {};
 
 TEST_P(ScreenByLocale, TheTerminalReceivesTheFormItsLocaleNames) {
+    const LocaleRow& row = GetParam();
     Launch launch;
-    launch.environment = GetParam().environment;
+    launch.environment = row.environment;
     start(launch);
     std::string screen = read_screen(prompt);
     wait_until([this] { return in_key_mode(); }, "the terminal to leave echo mode");
     type("\r");
     screen += read_screen("\r\n");
     EXPECT_EQ(exit_status(), 1);
-    EXPECT_EQ(screen, GetParam().utf8 ? e2e::usage_screen_in_utf8() : e2e::usage_screen());
+    EXPECT_EQ(screen, row.utf8 ? e2e::usage_screen_in_utf8() : e2e::usage_screen());
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, ScreenByLocale, testing::ValuesIn(locales),
