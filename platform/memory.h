@@ -15,6 +15,7 @@ struct RunInput {
     std::string keys;                              // standard input, ending after its last byte
     bool output_fails = false;                     // every write to standard output fails
     bool screen_takes_utf8 = false;                // standard error is a UTF-8 terminal
+    bool close_fails = false;                      // closing standard output reports a lost write
 };
 
 struct RunResult {
@@ -24,6 +25,7 @@ struct RunResult {
     int file_reads; // read calls on zurvo.dat
     int keys_read;
     std::string refused; // what a failing standard output was handed, in order
+    int output_closes;
 };
 
 // Runs the command with these arguments (program name first). Not reentrant.
