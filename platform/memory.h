@@ -14,8 +14,8 @@ struct RunInput {
     std::optional<std::vector<std::uint8_t>> file; // zurvo.dat's bytes; none: there is no file
     std::string keys;                              // standard input, ending after its last byte
     bool output_fails = false;                     // every write to standard output fails
-    bool screen_takes_utf8 = false;                // standard error is a UTF-8 terminal
     bool close_fails = false;                      // closing standard output reports a lost write
+    bool screen_takes_utf8 = false;                // standard error is a UTF-8 terminal
 };
 
 struct RunResult {
