@@ -1,15 +1,11 @@
-// Every text the program writes but the rows: the usage screen, and the messages, each a subject
-// and a reason ("zurvo.dat: too short").
+// Every message the program writes, each a subject and a reason ("zurvo.dat: too short"). The
+// usage screen, in the forms its readers take, is in usage_text.h.
 #pragma once
 
 #include "log/log_load.h"
 #include "platform/services.h"
 
 namespace app {
-
-// The usage screen, in Shift_JIS, and the prompt below it.
-extern const char usage_text[];
-extern const char usage_prompt[];
 
 // What a message is about: the text before its ": ".
 enum class Subject : unsigned char { log_file, standard_output };

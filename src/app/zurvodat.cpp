@@ -1,7 +1,7 @@
 #include "app/zurvodat.h"
 
-#include "app/messages.h"
 #include "app/report.h"
+#include "app/usage_text.h"
 #include "base/ascii.h"
 #include "log/log_load.h"
 #include "log/log_walk.h"
@@ -21,8 +21,9 @@ bool is_convert_switch(const char* argument) {
 }
 
 [[noreturn]] void show_usage() {
-    text::put_text(text::standard_error, app::usage_text);
-    text::put_text(text::standard_error, app::usage_prompt);
+    const bool utf8 = services::screen_form() == services::ScreenForm::utf8;
+    text::put_text(text::standard_error, utf8 ? usage::utf8 : usage::shift_jis);
+    text::put_text(text::standard_error, usage::prompt);
     text::flush(text::standard_error);
     // End of input ends the wait too; otherwise a closed input would keep it waiting for ever.
     int key = services::read_key();
