@@ -6,8 +6,8 @@
 //                                           runs the commands by turns, RUNS times each; prints
 //                                           the median wall time of each in microseconds
 // Commands run in the current directory with standard output on /dev/null.
-#include "tests/fixture/files.h"
-#include "tests/fixture/log_fixture.h"
+#include "fixture/files.h"
+#include "fixture/log_fixture.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,8 +2,8 @@
 // reference date, and zurvo.csv, the rows a conversion must give for it.
 //   make_example DIR          writes both files into DIR
 //   make_example --check DIR  fails unless DIR holds exactly what would be written
-#include "tests/fixture/files.h"
-#include "tests/fixture/log_fixture.h"
+#include "fixture/files.h"
+#include "fixture/log_fixture.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // The usage screen's two forms say the same, and the core picks the one the platform asks for,
 // with CR LF line ends in either.
 #include "app/usage_text.h"
-#include "tests/memory/platform.h"
+#include "memory/platform.h"
 
 #include <gtest/gtest.h>
 

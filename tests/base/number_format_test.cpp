@@ -2,8 +2,8 @@
 // value a row can hold, and through whole rows for every value each entry field can take.
 #include "base/number_format.h"
 
-#include "tests/fixture/log_fixture.h"
-#include "tests/fixture/walk_run.h"
+#include "fixture/log_fixture.h"
+#include "fixture/walk_run.h"
 
 #include <gtest/gtest.h>
 

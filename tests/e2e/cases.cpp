@@ -1,6 +1,6 @@
-#include "tests/e2e/cases.h"
+#include "e2e/cases.h"
 
-#include "tests/fixture/log_fixture.h"
+#include "fixture/log_fixture.h"
 
 #include <array>
 #include <cstdio>

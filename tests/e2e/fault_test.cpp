@@ -2,9 +2,9 @@
 // through a FIFO, job-control signals in the middle of reads and writes, a slow stdout and a
 // closed or non-blocking stdin, a log that must come out of a run untouched, and a huge sparse
 // log of which only the first 4096 bytes may be read. A failing stdout is in stdout_test.cpp.
-#include "tests/e2e/cases.h"
-#include "tests/e2e/process.h"
-#include "tests/fixture/files.h"
+#include "e2e/cases.h"
+#include "e2e/process.h"
+#include "fixture/files.h"
 
 #include <gtest/gtest.h>
 

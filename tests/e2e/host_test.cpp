@@ -1,8 +1,8 @@
 // The end-to-end table against the Linux build, and what only a POSIX system can show: a
 // directory in the file's place.
-#include "tests/e2e/cases.h"
-#include "tests/e2e/process.h"
-#include "tests/fixture/files.h"
+#include "e2e/cases.h"
+#include "e2e/process.h"
+#include "fixture/files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // A log copied from a DOS or Windows disk arrives in any letter case: the one entry whose name
 // matches zurvo.dat without regard to case is taken when zurvo.dat itself is absent, several
 // are refused, and zurvo.dat itself always wins, even when it can't be opened.
-#include "tests/e2e/process.h"
-#include "tests/fixture/files.h"
+#include "e2e/process.h"
+#include "fixture/files.h"
 
 #include <gtest/gtest.h>
 

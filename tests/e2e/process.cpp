@@ -1,6 +1,6 @@
-#include "tests/e2e/process.h"
+#include "e2e/process.h"
 
-#include "tests/fixture/files.h"
+#include "fixture/files.h"
 
 #include <cerrno>
 #include <csignal>

@@ -2,10 +2,10 @@
 // write refused inside the in-process run, one write refused by the system and the close
 // refused at the end. However it fails, the system's reason is told after "stdout: " and the
 // status is 1, never a success; and no row follows a refused one.
-#include "tests/e2e/cases.h"
-#include "tests/e2e/process.h"
-#include "tests/fixture/files.h"
-#include "tests/memory/platform.h"
+#include "e2e/cases.h"
+#include "e2e/process.h"
+#include "fixture/files.h"
+#include "memory/platform.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // echoed and Enter ends the wait; every signal that ends the process puts the terminal back
 // first; a signal ignored by whoever started us stays ignored; and after a stop, however it
 // ended, the wait goes on in key mode.
-#include "tests/e2e/cases.h"
-#include "tests/e2e/process.h"
+#include "e2e/cases.h"
+#include "e2e/process.h"
 
 #include <gtest/gtest.h>
 

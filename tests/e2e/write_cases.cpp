@@ -9,8 +9,8 @@
 //   out.bin        the expected standard output
 //   err.bin        the expected standard error
 //   status.txt     the expected exit status
-#include "tests/e2e/cases.h"
-#include "tests/fixture/files.h"
+#include "e2e/cases.h"
+#include "fixture/files.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -2,8 +2,8 @@
 // so the fuzzer starts from a full ring, an empty one, a wrapped one and every refusal.
 //   make_seeds DIR          writes DIR/NAME.dat for each
 //   make_seeds --check DIR  fails unless DIR holds exactly those files with those bytes
-#include "tests/e2e/cases.h"
-#include "tests/fixture/files.h"
+#include "e2e/cases.h"
+#include "fixture/files.h"
 
 #include <set>
 #include <string>

@@ -2,7 +2,7 @@
 // memory, and whatever it prints must be what a sound run can print. A violation aborts, so
 // libFuzzer keeps the input. The replay driver runs the same checks on stored inputs.
 #include "log/log_image.h"
-#include "tests/memory/platform.h"
+#include "memory/platform.h"
 
 #include <cstdio>
 #include <cstdlib>

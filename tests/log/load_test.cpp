@@ -1,7 +1,7 @@
 // What the end-to-end table can't see from outside: how the file is read, and how many keys
 // the usage wait takes.
-#include "tests/fixture/log_fixture.h"
-#include "tests/memory/platform.h"
+#include "fixture/log_fixture.h"
+#include "memory/platform.h"
 
 #include <gtest/gtest.h>
 

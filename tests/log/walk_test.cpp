@@ -1,8 +1,8 @@
 // Which entries the walk accepts, how they are dated and what their rows say, run straight
 // over logs from the fixture builder.
+#include "fixture/log_fixture.h"
+#include "fixture/walk_run.h"
 #include "log/log_walk.h"
-#include "tests/fixture/log_fixture.h"
-#include "tests/fixture/walk_run.h"
 
 #include <gtest/gtest.h>
 

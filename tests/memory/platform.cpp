@@ -1,4 +1,4 @@
-#include "tests/memory/platform.h"
+#include "memory/platform.h"
 
 #include "app/zurvodat.h"
 #include "platform/services.h"

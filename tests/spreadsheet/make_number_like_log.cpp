@@ -2,8 +2,8 @@
 // digits, thirteen decimal digits; with a reading at midnight, one of the month before and
 // levels of one to three digits, so that every column's import is tried.
 //   make_number_like_log DIR   writes DIR/zurvo.dat
-#include "tests/fixture/files.h"
-#include "tests/fixture/log_fixture.h"
+#include "fixture/files.h"
+#include "fixture/log_fixture.h"
 
 namespace {
 
