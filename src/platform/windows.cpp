@@ -181,10 +181,7 @@ bool identity_by_file_id(HANDLE handle, FileIdentity& identity) {
 using QueryInformationFile = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG,
                                               FILE_INFORMATION_CLASS);
 
-// Looked up at run time rather than imported, so that the program's imports stay as they are;
-// and looked up at every call, since a function's static, initialised on its first call, would
-// link the runtime's thread-safe initialisation into the program, and much of the C++ runtime
-// with it.
+// Looked up at run time rather than imported, so that the program's imports stay as they are.
 QueryInformationFile query_information_file() {
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     const FARPROC found =
@@ -194,7 +191,7 @@ QueryInformationFile query_information_file() {
 }
 
 bool identity_by_internal_information(HANDLE handle, FileIdentity& identity) {
-    const QueryInformationFile query = query_information_file();
+    static const QueryInformationFile query = query_information_file();
     FILE_INTERNAL_INFORMATION information;
     IO_STATUS_BLOCK status;
     if (query == nullptr || !NT_SUCCESS(query(handle, &status, &information, sizeof information,
