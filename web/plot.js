@@ -21,7 +21,9 @@ function svgElement(name, attributes, parent) {
 }
 
 function svgText(parent, attributes, content) {
-  svgElement("text", attributes, parent).appendChild(document.createTextNode(content));
+  const text = svgElement("text", attributes, parent);
+  text.appendChild(document.createTextNode(content));
+  return text;
 }
 
 // Rows carry their time as milliseconds of UTC: the log has no time zone, and UTC has no
@@ -72,13 +74,25 @@ function drawLevelAxis(svg, levelTop, left, right, y) {
   }
 }
 
+// The two kinds of point, each before its name, one after the other as their names' widths
+// allow.
+function drawLegend(svg, left, baseline, t) {
+  const legend = svgElement("g", { class: "legend" }, svg);
+  let x = left + 6;
+  for (const [kind, name] of [["point", t.legendCode], ["point no-code", t.legendNoCode]]) {
+    if (kind === "point") svgElement("circle", { cx: x, cy: baseline - 4, r: 3, class: kind }, legend);
+    else svgElement("path", { d: `M${x} ${baseline - 9}l5 5l-5 5l-5 -5z`, class: kind }, legend);
+    const label = svgText(legend, { x: x + 9, y: baseline }, name);
+    x += 9 + label.getComputedTextLength() + 20;
+  }
+}
+
 // Draws the rows into svg (emptied first), as wide as it is shown; returns each row's point, in
 // the rows' order, and the plot's width.
 function drawPlot(svg, rows, t) {
   const width = Math.max(narrowestPlot, Math.round(svg.getBoundingClientRect().width));
   svg.replaceChildren();
   svg.setAttribute("viewBox", `0 0 ${width} ${plotHeight}`);
-  svg.setAttribute("height", String(plotHeight));
   const left = plotMargin.left;
   const right = width - plotMargin.right;
   const top = plotMargin.top;
@@ -101,12 +115,7 @@ function drawPlot(svg, rows, t) {
       : svgElement("path", { d: `M${x} ${at.y - 5}l5 5l-5 5l-5 -5z`, class: "point no-code" }, svg);
     return at;
   });
-  const legend = svgElement("g", { class: "legend" }, svg);
-  const legendY = plotHeight - 8;
-  svgElement("circle", { cx: left + 6, cy: legendY - 4, r: 3, class: "point" }, legend);
-  svgText(legend, { x: left + 14, y: legendY }, t.legendCode);
-  svgElement("path", { d: `M${left + 186} ${legendY - 9}l5 5l-5 5l-5 -5z`, class: "point no-code" }, legend);
-  svgText(legend, { x: left + 196, y: legendY }, t.legendNoCode);
+  drawLegend(svg, left, plotHeight - 8, t);
   const cursor = svgElement("circle", { r: 7, class: "cursor", visibility: "hidden" }, svg);
   return { points, cursor, width };
 }

@@ -64,19 +64,6 @@ function expectedRows(out) {
   });
 }
 
-const shownResult = `(() => {
-  const download = document.getElementById("download");
-  return {
-    state: document.documentElement.dataset.state,
-    message: document.getElementById("message").textContent,
-    rows: [...document.querySelectorAll("#rows tbody tr")].map((tr) => [...tr.cells].map((td) => td.textContent)),
-    href: download.getAttribute("href"),
-    // Shown as laid out, not only as marked: a style can override the hidden attribute.
-    downloadShown: download.getClientRects().length > 0,
-    inputs: document.querySelectorAll('input[type="file"]').length,
-  };
-})()`;
-
 function compare(got, expected) {
   const problems = [];
   const state = expected.status === 0 ? "done" : "failed";
@@ -95,18 +82,6 @@ function compare(got, expected) {
   return problems;
 }
 
-async function resultOf(page, what) {
-  await page.waitFor(`["done", "failed"].includes(document.documentElement.dataset.state)`, what);
-  return page.evaluate(shownResult);
-}
-
-async function choose(page, file) {
-  await page.evaluate(`document.documentElement.dataset.state = "chosen"`);
-  const { root } = await page.send("DOM.getDocument");
-  const { nodeId } = await page.send("DOM.querySelector", { nodeId: root.nodeId, selector: 'input[type="file"]' });
-  await page.send("DOM.setFileInputFiles", { nodeId, files: [file] });
-}
-
 async function drop(page, file) {
   await page.evaluate(`document.documentElement.dataset.state = "chosen"`);
   const box = await page.evaluate(`(() => { const r = document.getElementById("drop").getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; })()`);
@@ -116,18 +91,17 @@ async function drop(page, file) {
 
 async function screenshot(page, screen, file) {
   await page.send("Emulation.setDeviceMetricsOverride", screens[screen]);
+  // A plot shown is drawn again for the new width, a moment after the resize.
+  await page.waitFor(`(() => {
+    const plot = document.getElementById("plot");
+    return plot.getClientRects().length === 0 || Math.abs(plot.viewBox.baseVal.width - plot.getBoundingClientRect().width) < 2;
+  })()`, `the plot drawn for the ${screen} width`);
   const height = await page.evaluate("document.documentElement.scrollHeight");
   const { width } = screens[screen];
   const { data } = await page.send("Page.captureScreenshot", {
     format: "png", captureBeyondViewport: true, clip: { x: 0, y: 0, width, height, scale: 1 },
   });
   fs.writeFileSync(path.join(work, file), Buffer.from(data, "base64"));
-}
-
-async function open(page, acceptLanguage) {
-  await page.send("Emulation.setUserAgentOverride", { userAgent: "Mozilla/5.0 zurvodat-test", acceptLanguage });
-  await page.send("Page.navigate", { url: pageUrl });
-  await page.waitFor(`document.documentElement.dataset.state === "ready"`, `the page to start (${acceptLanguage})`);
 }
 
 async function main() {
@@ -148,24 +122,24 @@ async function main() {
     page.on("Log.entryAdded", ({ entry }) => { if (entry.level === "error") troubles.push(entry.text); });
     for (const domain of ["Network", "Runtime", "Log", "Page", "DOM"]) await page.send(`${domain}.enable`);
 
-    await open(page, "ja,en");
+    await page.open(pageUrl, "ja,en");
     check("Japanese first", (await page.evaluate("document.documentElement.lang")) === "ja" ? [] : ["the page is not in Japanese"]);
     const above = await page.evaluate(`document.querySelector(".result").getBoundingClientRect().top`);
 
     for (const c of cases) {
-      await choose(page, c.file);
-      check(`${c.name} as ${path.basename(c.file)}`, compare(await resultOf(page, `the result of ${c.name}`), c));
+      await page.choose(c.file);
+      check(`${c.name} as ${path.basename(c.file)}`, compare(await page.result(`the result of ${c.name}`), c));
     }
     const moved = await page.evaluate(`document.querySelector(".result").getBoundingClientRect().top`);
     check("no layout jump above the result", moved === above ? [] : [`the result moved from ${above} to ${moved}`]);
 
     const example = cases.find((c) => c.name === "convert_dash_c");
     const refused = cases.find((c) => c.status !== 0);
-    await drop(page, refused.file);
-    check(`${refused.name} dropped`, compare(await resultOf(page, `the dropped ${refused.name}`), refused));
+    await page.choose(refused.file);
+    await page.result(`${refused.name} again`);
     await screenshot(page, "desktop", "desktop-ja-refused.png");
     await drop(page, example.file);
-    check(`${example.name} dropped`, compare(await resultOf(page, `the dropped ${example.name}`), example));
+    check(`${example.name} dropped`, compare(await page.result(`the dropped ${example.name}`), example));
 
     // The keyboard alone: the plot takes focus and the arrow keys pick a point and its row.
     await page.evaluate(`document.getElementById("plot").focus()`);
@@ -185,16 +159,16 @@ async function main() {
     check("the download saved as zurvo.csv", state === "completed" && fs.existsSync(saved) && fs.readFileSync(saved).equals(example.out) ? [] : [`download ${state}`]);
 
     // English for a browser that prefers it; the switch goes back to Japanese.
-    await open(page, "en-US,en");
+    await page.open(pageUrl, "en-US,en");
     check("English when preferred", (await page.evaluate("document.documentElement.lang")) === "en" ? [] : ["not in English"]);
-    await choose(page, example.file);
-    await resultOf(page, "the example in English");
+    await page.choose(example.file);
+    await page.result("the example in English");
     const overflow = async () => page.evaluate("document.documentElement.scrollWidth > window.innerWidth");
     await page.send("Emulation.setDeviceMetricsOverride", screens.phone);
     check("phone width without sideways scrolling", (await overflow()) ? ["the page is wider than the phone"] : []);
     await screenshot(page, "phone", "phone-en-done.png");
-    await choose(page, refused.file);
-    await resultOf(page, "the refused file in English");
+    await page.choose(refused.file);
+    await page.result("the refused file in English");
     await screenshot(page, "phone", "phone-en-refused.png");
     await page.evaluate(`document.querySelector('[data-language="ja"]').click()`);
     check("the switch to Japanese", (await page.evaluate(`document.documentElement.lang + " " + document.getElementById("explanation").textContent`)).startsWith("ja ファイル") ? [] : ["no Japanese after the switch"]);

@@ -88,6 +88,21 @@ class Browser {
   }
 }
 
+// What the page shows for a file, by its contract: the state, the message, the table's rows and
+// the download.
+const shownResult = `(() => {
+  const download = document.getElementById("download");
+  return {
+    state: document.documentElement.dataset.state,
+    message: document.getElementById("message").textContent,
+    rows: [...document.querySelectorAll("#rows tbody tr")].map((tr) => [...tr.cells].map((td) => td.textContent)),
+    href: download.getAttribute("href"),
+    // Shown as laid out, not only as marked: a style can override the hidden attribute.
+    downloadShown: download.getClientRects().length > 0,
+    inputs: document.querySelectorAll('input[type="file"]').length,
+  };
+})()`;
+
 class Page {
   constructor(browser, sessionId) {
     this.browser = browser;
@@ -111,6 +126,28 @@ class Page {
     });
     if (exceptionDetails) throw new Error(`in the page: ${exceptionDetails.exception?.description || exceptionDetails.text}`);
     return result.value;
+  }
+
+  // Opens the page for a browser whose preferred languages are acceptLanguage.
+  async open(url, acceptLanguage) {
+    await this.send("Emulation.setUserAgentOverride", { userAgent: "Mozilla/5.0 zurvodat-test", acceptLanguage });
+    await this.send("Page.navigate", { url });
+    await this.waitFor(`document.documentElement.dataset.state === "ready"`, `the page to start (${acceptLanguage})`);
+  }
+
+  // Sets a file on the page's one file input, as a user's choice does. The state is cleared
+  // first, so that the next result can't be the one before.
+  async choose(file) {
+    await this.evaluate(`document.documentElement.dataset.state = "chosen"`);
+    const { root } = await this.send("DOM.getDocument");
+    const { nodeId } = await this.send("DOM.querySelector", { nodeId: root.nodeId, selector: 'input[type="file"]' });
+    await this.send("DOM.setFileInputFiles", { nodeId, files: [file] });
+  }
+
+  // The result once the page has one; what names the wait in its time-out.
+  async result(what) {
+    await this.waitFor(`["done", "failed"].includes(document.documentElement.dataset.state)`, what);
+    return this.evaluate(shownResult);
   }
 
   // Polls an expression until it is true, at most the given time.
