@@ -147,9 +147,10 @@ ZURVODAT_EXPORT(zurvodat_arguments_capacity) std::size_t zurvodat_arguments_capa
 // file_size is the whole file's size, of which the first bytes (up to the log buffer's capacity)
 // are in the log buffer; -1 when there is no file. Never returns: the run ends in a trap.
 ZURVODAT_EXPORT(zurvodat_run) void zurvodat_run(int argument_count, long file_size) {
-    log_size = file_size < 0                                      ? -1
-               : static_cast<std::size_t>(file_size) > log_capacity ? static_cast<long>(log_capacity)
-                                                                    : file_size;
+    log_size = file_size < 0 ? -1
+               : static_cast<std::size_t>(file_size) > log_capacity
+                   ? static_cast<long>(log_capacity)
+                   : file_size;
     const int count = split_arguments(argument_count);
     zurvodat(count, argument_list);
 }
