@@ -133,27 +133,41 @@ function showResult() {
   }
 }
 
+// The state goes last, once everything it stands for is on the page.
+function show(result) {
+  shown = result;
+  showResult();
+  document.documentElement.dataset.state = result.kind;
+}
+
+function showRefusal(name, message) {
+  byId("download").removeAttribute("href");
+  fillTable([]);
+  show({ kind: "failed", name, message });
+}
+
 async function convert(file) {
-  shown = { kind: "working", name: file.name };
   selected = -1;
-  document.documentElement.dataset.state = "working";
-  showResult();
-  const bytes = new Uint8Array(await file.slice(0, logReadLimit).arrayBuffer());
-  const run = runZurvodat(converter, ["zurvodat", "-c"], { bytes, size: file.size });
-  // The program's own message, without its line end, if it has one.
-  const message = new TextDecoder().decode(run.err).replace(/\r\n$/, "");
-  if (run.status === 0) {
-    const rows = parseRows(new TextDecoder().decode(run.out));
-    shown = { kind: "done", name: file.name, rows };
-    byId("download").href = `data:${csvType};base64,${base64Of(run.out)}`;
-    fillTable(rows);
-  } else {
-    shown = { kind: "failed", name: file.name, message };
-    byId("download").removeAttribute("href");
-    fillTable([]);
+  show({ kind: "working", name: file.name });
+  let bytes;
+  try {
+    bytes = new Uint8Array(await file.slice(0, logReadLimit).arrayBuffer());
+  } catch (error) {
+    // The page reads the file on the program's behalf, so a failed read is told as the program
+    // tells one: the file's name as it knows it, and the reason.
+    showRefusal(file.name, `zurvo.dat: ${error.message}`);
+    return;
   }
-  showResult();
-  document.documentElement.dataset.state = shown.kind;
+  const run = runZurvodat(converter, ["zurvodat", "-c"], { bytes, size: file.size });
+  if (run.status !== 0) {
+    // The program's own message, without its line end, if it has one.
+    showRefusal(file.name, new TextDecoder().decode(run.err).replace(/\r\n$/, ""));
+    return;
+  }
+  const rows = parseRows(new TextDecoder().decode(run.out));
+  byId("download").href = `data:${csvType};base64,${base64Of(run.out)}`;
+  fillTable(rows);
+  show({ kind: "done", name: file.name, rows });
 }
 
 function whenChosen(files) {

@@ -132,7 +132,7 @@ class Page {
   async open(url, acceptLanguage) {
     await this.send("Emulation.setUserAgentOverride", { userAgent: "Mozilla/5.0 zurvodat-test", acceptLanguage });
     await this.send("Page.navigate", { url });
-    await this.waitFor(`document.documentElement.dataset.state === "ready"`, `the page to start (${acceptLanguage})`);
+    await this.waitFor(`document.documentElement?.dataset.state === "ready"`, `the page to start (${acceptLanguage})`);
   }
 
   // Sets a file on the page's one file input, as a user's choice does. The state is cleared
@@ -146,7 +146,7 @@ class Page {
 
   // The result once the page has one; what names the wait in its time-out.
   async result(what) {
-    await this.waitFor(`["done", "failed"].includes(document.documentElement.dataset.state)`, what);
+    await this.waitFor(`["done", "failed"].includes(document.documentElement?.dataset.state)`, what);
     return this.evaluate(shownResult);
   }
 
