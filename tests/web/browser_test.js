@@ -10,11 +10,13 @@ const path = require("path");
 const { pathToFileURL } = require("url");
 const { Browser, withLimit } = require("./devtools.js");
 
-const [chromium, pageFile, casesDir, work] = process.argv.slice(2);
-if (!work) {
+const [chromium, pageFile, casesDir, workArgument] = process.argv.slice(2);
+if (!workArgument) {
   console.error("usage: node browser_test.js CHROMIUM PAGE.html CASES_DIR WORK_DIR");
   process.exit(2);
 }
+// The browser takes a file's path as given, and reads a relative one as no file at all.
+const work = path.resolve(workArgument);
 const wholeRunLimit = 240000;
 const names = ["zurvo.dat", "ZURVO.DAT", "telk.dat"];
 const convertSwitches = ["-c", "-C", "/c", "/C"];
