@@ -132,6 +132,14 @@ async function main() {
       await page.choose(c.file);
       check(`${c.name} as ${path.basename(c.file)}`, compare(await page.result(`the result of ${c.name}`), c));
     }
+    // A file's name is shown as text, whatever it holds.
+    const markup = path.join(work, "files", "<img src=x onerror=alert(1)>.dat");
+    fs.copyFileSync(cases[0].file, markup);
+    await page.choose(markup);
+    await page.result("the file named as markup");
+    const elements = await page.evaluate(`[document.querySelectorAll(".status img, .status *:not(p)").length, document.getElementById("summary").textContent]`);
+    check("a file name that looks like markup stays text", elements[0] === 0 && elements[1].includes(path.basename(markup)) ? [] : [`shown ${JSON.stringify(elements)}`]);
+
     const moved = await page.evaluate(`document.querySelector(".result").getBoundingClientRect().top`);
     check("no layout jump above the result", moved === above ? [] : [`the result moved from ${above} to ${moved}`]);
 
