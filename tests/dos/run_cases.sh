@@ -12,7 +12,8 @@
 # Linux): a command tail with tabs and runs of blanks splits as the DOS shell's would; a folder
 # named ZURVO.DAT gives "zurvo.dat: Permission denied"; conversions onto a small floppy image
 # until it is full must, once the disk is full, end in "stdout: No space left on device" and
-# status 1, never in success; too little memory is told on standard error; and NUL as standard
+# status 1, never in success; too little memory is told on standard error; a log that may not
+# be written converts (a session of its own, see read_only_log); and NUL as standard
 # input ends the usage wait (last, since it would hang the session otherwise).
 #
 # A second session runs DOSBox in a virtual X display (Xvfb) and types into its window with
@@ -102,6 +103,7 @@ make_floppy "$work/FLOPPY.IMG"
 mkdir -p "$work/FOLDER/ZURVO.DAT"
 mkdir "$work/NULLIN" "$work/SMALL" "$work/KEYS"
 cp "$work/$full_ring/zurvo.dat" "$work/SMALL/"
+cp -r "$work/$full_ring" "$work/READONLY"
 # Free memory for the program between the size of its image (which DOS must load) and what
 # it needs, from the linker's map: the start-up's check must refuse it.
 needed=$(($(awk '/dos_memory_paragraphs = / { print $1 }' "$dos_build/zurvodat.map")))
@@ -242,6 +244,23 @@ for ((i = 1; i <= full_runs; i++)); do
 done
 [ "$full_seen" -gt 0 ] || problems+=" no run met the full disk;"
 extra_result disk_full "$problems"
+# A log that may not be written must still convert: it is opened for reading only. DOSBox
+# refuses a write access only where the host refuses it (the read-only attribute of its FAT
+# images it ignores), and root passes by host permissions, so a runner that is root starts
+# this session as nobody.
+read_only_log() {
+    local folder=$work/READONLY as_user=() problems=""
+    [ "$(id -u)" -ne 0 ] || as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    chmod 0444 "$folder/zurvo.dat"
+    chmod 0777 "$folder"
+    dosbox_conf 'CD \READONLY' 'C:\LAUNCH.COM GOTERR.BIN C:\ZURVODAT.COM -c <NUL >GOTOUT.BIN' \
+        'CALL C:\STATUS.BAT GOTST.TXT' EXIT >"$work/readonly.conf"
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout --kill-after=10 "$timeout_seconds" \
+        "${as_user[@]}" dosbox -conf "$work/readonly.conf" -exit >"$work/readonly.log" 2>&1 ||
+        problems+=" DOSBox ended with $?;"
+    echo "$problems$(as_expected "$folder")"
+}
+extra_result read_only_log "$(read_only_log)"
 extra_result too_little_memory "$(quiet_outcome "$work/SMALL" 1 <(printf 'Not enough memory\r\n'))"
 extra_result nul_input_ends_the_wait \
     "$(quiet_outcome "$work/NULLIN" 1 "$work/$(folder_of usage_without_arguments)/err.bin")"
