@@ -85,8 +85,8 @@ long read_file(int, void* into, std::size_t size, Error&) {
 
 void close_file(int) {}
 
-// The page's output is a buffer, never the file that was chosen.
-bool is_output(int) {
+// The page's channels are buffers, never the file that was chosen.
+bool is_output(int, Channel) {
     return false;
 }
 
@@ -98,6 +98,11 @@ bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& 
     }
     __builtin_memcpy(into.bytes + into.used, bytes, size);
     into.used += size;
+    return true;
+}
+
+// A buffer loses nothing at its close: what it took, the page reads.
+bool close_output(Error&) {
     return true;
 }
 
