@@ -106,6 +106,11 @@ bool close_output(Error&) {
     return true;
 }
 
+// Standard error reaches the page as bytes, as a file or a pipe takes it: the screen's own.
+ScreenForm screen_form() {
+    return ScreenForm::shift_jis;
+}
+
 // A page has no keyboard to wait on: the input has ended.
 int read_key() {
     return -1;
