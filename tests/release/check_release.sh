@@ -66,8 +66,8 @@ tarball=zurvodat-$version-linux-x86_64.tar.gz
 windows_zip=zurvodat-$version-windows-x64.zip
 dos_zip=zurvodat-$version-msdos.zip
 image=zurvodat-$version-msdos.img
-page=zurvodat-$version-web.html
-names=$(printf '%s\n' "$deb" "$tarball" "$windows_zip" "$dos_zip" "$image" "$page" SHA256SUMS | sort |
+web_page=zurvodat-$version-web.html
+names=$(printf '%s\n' "$deb" "$tarball" "$windows_zip" "$dos_zip" "$image" "$web_page" SHA256SUMS | sort |
     tr '\n' ' ')
 
 problems=""
@@ -195,9 +195,9 @@ extra_result "the DOS program converts the example from the zip and from the flo
 mkdir "$try/page"
 problems=""
 timeout -k 10 150 node "$top/tests/web/convert_with_page.js" "${CHROMIUM:-chromium}" \
-    "$dist/$page" "$examples/zurvo.dat" "$try/page/zurvo.csv" || problems+=" status $?;"
+    "$dist/$web_page" "$examples/zurvo.dat" "$try/page/zurvo.csv" || problems+=" status $?;"
 problems+=$(example_problems "$try/page" "$try/page/zurvo.csv")
-grep -q -F "$clones" "$dist/$page" && problems+=" holds a build path;"
+grep -q -F "$clones" "$dist/$web_page" && problems+=" holds a build path;"
 extra_result "the page, opened from disk in Chromium, converts the example" "$problems"
 
 # --- build paths ---------------------------------------------------------------------------

@@ -12,6 +12,11 @@ if (!output) {
   console.error("usage: node convert_with_page.js CHROMIUM PAGE.html FILE OUTPUT");
   process.exit(2);
 }
+// A page that isn't there would only show as a page that never starts.
+if (!fs.existsSync(pageFile)) {
+  console.error(`convert_with_page: no page ${pageFile}`);
+  process.exit(1);
+}
 const csvPrefix = "data:text/csv;base64,";
 
 async function main() {
