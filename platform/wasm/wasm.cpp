@@ -21,6 +21,7 @@ constexpr std::size_t output_capacity = 32768;
 constexpr std::size_t error_capacity = 4096;
 
 constexpr int log_handle = 3;
+// Numbered as Linux numbers them; only their texts ever leave the module.
 constexpr services::Error no_such_file = 2;
 constexpr services::Error no_space = 28;
 constexpr int no_status = -1;
@@ -48,6 +49,8 @@ int status = no_status;
 int split_arguments(int count) {
     if (count < 0 || count > argument_count_limit)
         count = 0;
+    // A last argument cut off by the buffer's end still ends.
+    arguments[arguments_capacity - 1] = '\0';
     const char* at = arguments;
     const char* const end = arguments + arguments_capacity;
     int found = 0;
@@ -58,7 +61,6 @@ int split_arguments(int count) {
         ++at;
     }
     argument_list[found] = nullptr;
-    arguments[arguments_capacity - 1] = '\0';
     return found;
 }
 
