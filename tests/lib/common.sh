@@ -11,9 +11,10 @@ top_of_tree=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # A message on standard error, named after the script that says it.
 complain() { echo "${0##*/}: $*" >&2; }
 
-# Ends the script with status 2 and its usage unless it was given MIN to MAX arguments.
+# Ends the script with status 2 and its usage unless it was given MIN to MAX arguments (MAX
+# "any": no more than MIN needed).
 expect_arguments() { # min, max, usage text, the script's argument count
-    if [ "$4" -lt "$1" ] || [ "$4" -gt "$2" ]; then
+    if [ "$4" -lt "$1" ] || { [ "$2" != any ] && [ "$4" -gt "$2" ]; }; then
         echo "usage: ${0##*/} $3" >&2
         exit 2
     fi
