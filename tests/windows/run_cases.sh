@@ -60,8 +60,6 @@ make_prefix() {
     fi
 }
 
-# The batch, and each run's folder and name in the order it runs them: a batch that runs out of
-# time stopped in the first run without its status.
 write_batch() {
     local folder name argument line
     echo '@echo off'
@@ -80,6 +78,8 @@ write_batch() {
     # Or cmd would hand on the last case's status as its own.
     echo 'exit 0'
 }
+# The run a batch that ran out of time stopped in: the first, in the batch's order, without its
+# status.
 stopped_in() {
     local folder name
     while read -r folder name; do
