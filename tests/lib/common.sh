@@ -175,10 +175,10 @@ start_bounded() { # seconds, command...
 
 # Waits for a process of start_bounded and gives its status; WHAT names it when it took too long.
 finish_bounded() { # process, seconds it had, what it was
-    local status=0 pid
+    local status=0 index
     wait "$1" || status=$?
-    for pid in "${!started[@]}"; do
-        [ "${started[$pid]}" != "$1" ] || unset "started[$pid]"
+    for index in "${!started[@]}"; do
+        [ "${started[$index]}" != "$1" ] || unset "started[$index]"
     done
     if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
         complain "$3: not done within $2 s; stopped"
