@@ -31,7 +31,8 @@ remove_tree() { # path...
     local path resolved place
     for path in "$@"; do
         resolved=$(realpath -m -- "${path:-/}")
-        for place in "$top_of_tree/build" "$(realpath -m -- "${TMPDIR:-/tmp}")"; do
+        for place in "$top_of_tree/build" "${TMPDIR:-/tmp}"; do
+            place=$(realpath -m -- "$place")
             [[ "$resolved" == "$place"/?* ]] && continue 2
         done
         complain "refusing to remove '$path': not inside $top_of_tree/build or ${TMPDIR:-/tmp}"
