@@ -1,5 +1,6 @@
 // The benchmark's helper: the logs it converts, and the figures a shell loop can't take well.
-//   zurvodat_bench logs DIR                 writes DIR/full, DIR/empty and DIR/refused/zurvo.dat
+//   zurvodat_bench logs DIR                 writes DIR/full, DIR/coded, DIR/empty and
+//                                           DIR/refused/zurvo.dat
 //   zurvodat_bench peak COMMAND...          runs it once; prints its peak memory (VmHWM) in KiB
 //   zurvodat_bench wall RUNS A... -- B... [-- C...]
 //                                           runs the commands by turns, RUNS times each; prints
@@ -34,11 +35,23 @@ bool write_log(const std::filesystem::path& directory, const std::vector<std::ui
     return fixture::write_bytes(directory / "zurvo.dat", log);
 }
 
+// The longest rows: the full ring with a code in every entry, its levels running through one, two
+// and three digits as its code tails already do.
+std::vector<fixture::Entry> coded_ring() {
+    constexpr unsigned first_coded_level = 9;
+    constexpr unsigned coded_levels = 256 - first_coded_level;
+    std::vector<fixture::Entry> entries = fixture::full_ring(header);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        entries[i].level = static_cast<std::uint8_t>(first_coded_level + i % coded_levels);
+    return entries;
+}
+
 int write_logs(const std::filesystem::path& root) {
     const std::vector<std::uint8_t> full = fixture::make_log(header, fixture::full_ring(header));
     std::vector<std::uint8_t> foreign = full;
     foreign[0] = 'M'; // the magic is case-sensitive
     if (write_log(root / "full", full) &&
+        write_log(root / "coded", fixture::make_log(header, coded_ring())) &&
         write_log(root / "empty", fixture::make_log(header, {})) &&
         write_log(root / "refused", foreign))
         return 0;

@@ -58,10 +58,10 @@ RowDates row_dates(const ReferenceDate& date) {
 constexpr std::size_t longest_row = 4 + 1 + 3 + 1 + 2 + 1 + 2 + 1 + 2 + 1 + 3 + 1 + 15 + 1 + 3 + 2;
 static_assert(longest_row <= text::record_room, "a row is written as one record");
 
-void print_row(const LogEntry& entry, const RowDates& dates, text::TextStream& out) {
+// Writes the entry's row at at, with its line end; returns one past it.
+char* print_row(const LogEntry& entry, const RowDates& dates, char* at) {
     const unsigned day = entry_day(entry);
     const MonthText& month = day > dates.ref_day ? dates.month_before : dates.reference_month;
-    char* at = text::start_record(out);
     // Copied whole, as a few moves; what lies past its size is written over by the rest.
     __builtin_memcpy(at, month.text, sizeof month.text);
     at = text::format_decimal(at + month.size, day, 2, '0');
@@ -76,13 +76,15 @@ void print_row(const LogEntry& entry, const RowDates& dates, text::TextStream& o
         at = text::copy_text(at, "\"           \", 0");
     } else {
         *at++ = '"';
+        // Unrolled, each byte is a load and a store; as a loop, its counting costs as much again.
+#pragma GCC unroll code_size
         for (const std::uint8_t byte : entry.code)
             at = text::format_hex(at, byte, 2);
         at = text::format_hex(at, entry.code_tail * code_tail_scale, 1);
         at = text::copy_text(at, "\",");
         at = text::format_decimal(at, entry.level, 2, ' ');
     }
-    text::end_record(out, text::put_line_end(at));
+    return text::put_line_end(at);
 }
 
 } // namespace
@@ -111,8 +113,18 @@ WalkResult count_entries(const LogImage& image) {
 void print_entries(const LogImage& image, WalkResult walk, text::TextStream& out) {
     const RowDates dates = row_dates(log_header(image).date);
     RingPosition position = walk.stop;
+    // The rows are records one after another, each where the last one ended. The place and the
+    // block's end are held here rather than read from the stream for every row: for all the
+    // compiler knows, a row's characters could be stored into the stream itself.
+    char* at = text::start_record(out);
+    const char* const block_end = text::block_end(out);
     for (std::int16_t row = 0; row < walk.count; ++row) {
         position = previous(position);
-        print_row(log_entry(image, position), dates, out);
+        at = print_row(log_entry(image, position), dates, at);
+        if (at >= block_end) {
+            text::end_record(out, at);
+            at = text::start_record(out);
+        }
     }
+    text::end_record(out, at);
 }

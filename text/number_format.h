@@ -34,48 +34,70 @@ constexpr char* format_unsigned(char* at, unsigned value, unsigned base, unsigne
     return at;
 }
 
-// "00" to "99" one after the other, so that a two-digit number is copied rather than divided.
-struct DigitPairs {
-    char pairs[200];
+// The two digits of every number below base * base, "00" onwards, one pair after the other, so
+// that two digits are copied at once rather than each divided out.
+template <unsigned base> struct DigitPairs {
+    static constexpr std::size_t count = std::size_t{base} * base;
+    char pairs[2 * count];
 };
 
-constexpr DigitPairs make_digit_pairs() {
-    DigitPairs table{};
-    for (std::size_t value = 0; value < 100; ++value) {
-        table.pairs[2 * value] = digit_characters[value / 10];
-        table.pairs[2 * value + 1] = digit_characters[value % 10];
+template <unsigned base> constexpr DigitPairs<base> make_digit_pairs() {
+    DigitPairs<base> table{};
+    for (std::size_t value = 0; value < table.count; ++value) {
+        table.pairs[2 * value] = digit_characters[value / base];
+        table.pairs[2 * value + 1] = digit_characters[value % base];
     }
     return table;
 }
 
-inline constexpr DigitPairs digit_pairs = make_digit_pairs();
+inline constexpr DigitPairs<10> decimal_pairs = make_digit_pairs<10>();
+inline constexpr DigitPairs<16> hex_pairs = make_digit_pairs<16>();
 
-// Nearly every field of a row is a two-digit number or a four-digit year; with the width and
-// fill known where these are inlined, each takes a few instructions instead of the general loop.
-constexpr char* format_decimal(char* at, unsigned value, unsigned width, char fill) {
-    if (width == 2 && value < 100) {
-        const std::size_t pair = std::size_t{2} * value;
-        at[0] = value < 10 && fill != '0' ? fill : digit_pairs.pairs[pair];
-        at[1] = digit_pairs.pairs[pair + 1];
+// value below base * base. Both characters in one copy: copied one by one, the first store could
+// for all the compiler knows change the table before the second is read. The index is widened
+// before it is doubled, so that the doubling is the address's own scaling rather than a sum that
+// might wrap.
+template <unsigned base>
+inline char* copy_pair(char* at, const DigitPairs<base>& table, unsigned value) {
+    __builtin_memcpy(at, &table.pairs[std::size_t{2} * value], 2);
+    return at + 2;
+}
+
+// Every field of a row is a number of up to three digits written at least two wide, or a
+// four-digit year; with the width and fill known where these are inlined, each is one or two
+// pairs copied, after a leading digit where there are three, instead of the general loop.
+inline char* format_decimal(char* at, unsigned value, unsigned width, char fill) {
+    constexpr unsigned hundred = 100;
+    if (width == 2 && value < hundred) {
+        copy_pair(at, decimal_pairs, value);
+        if (value < 10 && fill != '0')
+            at[0] = fill;
         return at + 2;
     }
-    if (width == 4 && fill == '0' && value < 10000)
-        return format_decimal(format_decimal(at, value / 100, 2, '0'), value % 100, 2, '0');
+    if (width <= 2 && value >= hundred && value < 10 * hundred) {
+        *at++ = digit_characters[value / hundred];
+        return copy_pair(at, decimal_pairs, value % hundred);
+    }
+    if (width == 4 && fill == '0' && value < hundred * hundred)
+        return copy_pair(copy_pair(at, decimal_pairs, value / hundred), decimal_pairs,
+                         value % hundred);
     return format_unsigned(at, value, 10, width, fill);
 }
 
-constexpr char* format_hex(char* at, unsigned value, unsigned width) {
-    if (width == 2 && value < 0x100) {
-        at[0] = digit_characters[value >> 4];
-        at[1] = digit_characters[value & 0xF];
-        return at + 2;
-    }
-    // The code's tail: one to three digits, counted first and then written from the last one.
-    if (width == 1 && value < 0x1000) {
-        const unsigned digits = 1 + (value >= 0x10) + (value >= 0x100);
-        for (unsigned i = digits; i-- > 0; value >>= 4)
-            at[i] = digit_characters[value & 0xF];
-        return at + digits;
+inline char* format_hex(char* at, unsigned value, unsigned width) {
+    constexpr unsigned base = 16;
+    constexpr unsigned pair_values = base * base;
+    if (width == 2 && value < pair_values)
+        return copy_pair(at, hex_pairs, value);
+    // The code's tail: one digit; or a pair, after a leading digit where there are three.
+    if (width == 1 && value < base * pair_values) {
+        if (value < base) {
+            *at = digit_characters[value];
+            return at + 1;
+        }
+        if (value >= pair_values)
+            *at++ = digit_characters[value / pair_values];
+        return copy_pair(at, hex_pairs, value % pair_values);
     }
     return format_unsigned(at, value, 16, width, '0');
 }

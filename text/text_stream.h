@@ -29,6 +29,11 @@ inline char* start_record(const TextStream& stream) {
     return stream.buffer + stream.used;
 }
 
+// A record that ends here or past it fills the block.
+inline const char* block_end(const TextStream& stream) {
+    return stream.buffer + stream.capacity;
+}
+
 // Hands on the full block and keeps what a record wrote past it.
 void pass_block(TextStream& stream);
 
@@ -47,7 +52,7 @@ inline char* put_line_end(char* at) {
 
 // Copies text without its terminator; a line end goes in through put_line_end.
 template <std::size_t size> char* copy_text(char* at, const char (&text)[size]) {
-    // A copy of known size: a few moves, where a loop takes three instructions a byte.
+    // A copy of known size: the compiler makes it a few moves, not a loop over the characters.
     __builtin_memcpy(at, text, size - 1);
     return at + size - 1;
 }

@@ -27,6 +27,7 @@ TEST(NumberFormat, MatchesPrintf) {
         {"%04d", [](char* at, unsigned v) { return text::format_decimal(at, v, 4, '0'); }},
         {"%02d", [](char* at, unsigned v) { return text::format_decimal(at, v, 2, '0'); }},
         {"%2d", [](char* at, unsigned v) { return text::format_decimal(at, v, 2, ' '); }},
+        {"%d", [](char* at, unsigned v) { return text::format_decimal(at, v, 1, '0'); }},
         {"%02X", [](char* at, unsigned v) { return text::format_hex(at, v, 2); }},
         {"%X", [](char* at, unsigned v) { return text::format_hex(at, v, 1); }},
     };
@@ -37,6 +38,20 @@ TEST(NumberFormat, MatchesPrintf) {
             ASSERT_EQ(got, printf_of(format.printf_format, value)) << format.printf_format;
         }
     }
+}
+
+// The pair tables on their own, every pair against printf's two digits.
+TEST(NumberFormat, DigitPairsMatchPrintf) {
+    const auto pairs_match = [](const char* format, const char* pairs, unsigned count) {
+        for (unsigned value = 0; value < count; ++value) {
+            const std::string got(pairs + std::size_t{2} * value, 2);
+            if (got != printf_of(format, value))
+                return ::testing::AssertionFailure() << format << " of " << value << ": " << got;
+        }
+        return ::testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(pairs_match("%02d", text::decimal_pairs.pairs, 100));
+    EXPECT_TRUE(pairs_match("%02X", text::hex_pairs.pairs, 0x100));
 }
 
 TEST(NumberFormat, WidestValues) {
