@@ -57,12 +57,13 @@ bool is_convert_switch(const char* argument) {
            argument[2] == '\0';
 }
 
-// Every row has been attempted by now; a full disk or a closed output must still not pass for
-// success, so the first write failure is told and the status says so.
+// A failed write has ended the run already; what is left is what the system tells only once
+// the file is closed, which must not pass for success either.
 [[noreturn]] void finish_conversion(text::TextStream& out) {
     text::flush(out);
-    if (out.failed)
-        text::fail("stdout", services::error_text(out.reason), text::LineEnd::with);
+    services::Error error = 0;
+    if (!services::close_output(error))
+        text::fail("stdout", services::error_text(error), text::LineEnd::with);
     text::end_process(services::exit_success);
 }
 

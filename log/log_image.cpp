@@ -90,8 +90,11 @@ const LogImage& load_log() {
     const int handle = services::open_file(log_file_name, error);
     if (handle < 0)
         fail_with_reason(error);
+    // A message written onto the log would destroy it as surely as rows: nothing is said.
+    if (services::is_output(handle, services::Channel::error))
+        text::end_process(services::exit_failure);
     // Rows written onto the log would destroy what they are read from.
-    if (services::is_output(handle))
+    if (services::is_output(handle, services::Channel::output))
         text::fail(log_file_name, "standard output is the log itself", text::LineEnd::with);
     read_exactly(handle, log_image.bytes, block_size);
     if (!has_magic(log_image))

@@ -44,8 +44,16 @@ long read_file(int, void* into, std::size_t size, Error&) {
 
 void close_file(int) {}
 
-// The log in memory is never standard output.
-bool is_output(int) {
+// The log in memory is never one of the channels.
+bool is_output(int, Channel) {
+    return false;
+}
+
+bool close_output(Error& error) {
+    ++current_run.output_closes;
+    if (!current_input->close_fails)
+        return true;
+    error = EIO;
     return false;
 }
 
@@ -83,7 +91,7 @@ void exit_process(int status) {
 namespace memory_platform {
 
 RunResult run(const std::vector<std::string>& arguments, const RunInput& input) {
-    current_run = RunResult{-1, {}, {}, 0, 0, {}};
+    current_run = RunResult{-1, {}, {}, 0, 0, {}, 0};
     std::vector<const char*> argv;
     argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments)

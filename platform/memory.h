@@ -14,6 +14,7 @@ struct RunInput {
     std::optional<std::vector<std::uint8_t>> file; // zurvo.dat's bytes; none: there is no file
     std::string keys;                              // standard input, ending after its last byte
     bool output_fails = false;                     // every write to standard output fails
+    bool close_fails = false;                      // closing standard output reports a lost write
 };
 
 struct RunResult {
@@ -23,6 +24,7 @@ struct RunResult {
     int file_reads; // read calls on zurvo.dat
     int keys_read;
     std::string refused; // what a failing standard output was handed, in order
+    int output_closes;
 };
 
 // Runs the command with these arguments (program name first). Not reentrant.

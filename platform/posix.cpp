@@ -167,12 +167,24 @@ namespace services {
 
 namespace {
 
+// A FIFO would keep a plain open waiting for a writer that may never come; opened without
+// waiting, it has no writer and reads as empty. The reads themselves block again, so that a
+// writer that is there is waited on between its pieces.
 int open_read_only(const char* name) {
     int handle;
     do
-        handle = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        handle = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     while (handle < 0 && errno == EINTR);
+    if (handle >= 0)
+        fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
     return handle;
+}
+
+// An entry that is there but can't be opened (a dangling link, no permission) is the one meant,
+// and its own error is the one to tell.
+bool no_entry_named(const char* name) {
+    struct stat entry {};
+    return lstat(name, &entry) != 0 && errno == ENOENT;
 }
 
 // Our own error number, beside the system's (which are all positive).
@@ -208,7 +220,7 @@ Error entry_in_any_case(const char* name, char* found, std::size_t size) {
 
 int open_file(const char* name, Error& error) {
     int handle = open_read_only(name);
-    if (handle < 0 && errno == ENOENT) {
+    if (handle < 0 && errno == ENOENT && no_entry_named(name)) {
         char found[NAME_MAX + 1];
         const Error lookup = entry_in_any_case(name, found, sizeof found);
         if (lookup != 0) {
@@ -238,12 +250,13 @@ void close_file(int handle) {
     close(handle);
 }
 
-// A log opened as descriptor 1 took the place of a closed standard output, which stays closed.
-bool is_output(int handle) {
+// A log opened as descriptor 1 or 2 took the place of a closed channel, which stays closed.
+bool is_output(int handle, Channel channel) {
+    const int channel_handle = channel == Channel::output ? STDOUT_FILENO : STDERR_FILENO;
     struct stat file {
     }, output{};
-    return handle != STDOUT_FILENO && fstat(handle, &file) == 0 &&
-           fstat(STDOUT_FILENO, &output) == 0 && file.st_dev == output.st_dev &&
+    return handle != channel_handle && fstat(handle, &file) == 0 &&
+           fstat(channel_handle, &output) == 0 && file.st_dev == output.st_dev &&
            file.st_ino == output.st_ino;
 }
 
@@ -261,6 +274,14 @@ bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& 
                              }
                          }
                      });
+}
+
+// Linux frees the descriptor even when close reports an interrupt, so EINTR lost nothing.
+bool close_output(Error& error) {
+    if (close(STDOUT_FILENO) == 0 || errno == EBADF || errno == EINTR)
+        return true;
+    error = errno;
+    return false;
 }
 
 int read_key() {
@@ -282,7 +303,10 @@ const char* error_text(Error error) {
     return std::strerror(error);
 }
 
+// Once the wait is over nothing may set key mode again, a late SIGCONT included: its handler
+// stays blocked from here to the end.
 void exit_process(int status) {
+    sigprocmask(SIG_BLOCK, &handled_signals, nullptr);
     restore_terminal();
     _exit(status);
 }

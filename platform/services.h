@@ -24,13 +24,18 @@ long read_file(int handle, void* into, std::size_t size, Error& error);
 
 void close_file(int handle);
 
-// Whether an open file is the very file that standard output writes into (the same file, not
-// just the same name), so that rows would overwrite or grow it. False where the system keeps
-// no identity of files to compare.
-bool is_output(int handle);
+// Whether an open file is the very file that a channel writes into (the same file, not just
+// the same name), so that rows or messages would overwrite or grow it. False where the system
+// keeps no identity of files to compare.
+bool is_output(int handle, Channel channel);
 
 // Writes every byte or fails; no line-end translation happens here.
 bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& error);
+
+// Closes standard output, so that an error the system reports only at close (a write lost on a
+// network disk, a directory entry not written) is seen. A standard output that was never open
+// is no failure: nothing can have been lost in it.
+bool close_output(Error& error);
 
 // One key from standard input, without echo and without waiting for a line end.
 // Returns 0 to 255, or -1 once the input has ended.

@@ -17,6 +17,7 @@
 #include <io.h>
 #include <process.h>
 #include <windows.h>
+#include <winternl.h>
 
 namespace {
 
@@ -105,6 +106,94 @@ services::Error reason_of_failure() {
     }
 }
 
+// A file as the system names it: its index on its volume, and the volume's serial number
+// where the system can tell it.
+struct FileIdentity {
+    unsigned long long index_high;
+    unsigned long long index_low;
+    bool volume_known;
+    unsigned long long volume;
+};
+
+bool identity_by_handle_information(HANDLE handle, FileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle, &information))
+        return false;
+    identity = {information.nFileIndexHigh, information.nFileIndexLow, true,
+                information.dwVolumeSerialNumber};
+    return true;
+}
+
+// Wine answers with a serial number of 0 where it can't tell the volume.
+bool identity_by_file_id(HANDLE handle, FileIdentity& identity) {
+    FILE_ID_INFO information;
+    if (!GetFileInformationByHandleEx(handle, FileIdInfo, &information, sizeof information))
+        return false;
+    unsigned long long halves[2];
+    static_assert(sizeof halves == sizeof information.FileId);
+    std::memcpy(halves, &information.FileId, sizeof halves);
+    identity = {halves[1], halves[0], information.VolumeSerialNumber != 0,
+                information.VolumeSerialNumber};
+    return true;
+}
+
+using QueryInformationFile = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG,
+                                              FILE_INFORMATION_CLASS);
+
+// Looked up at run time rather than imported, so that the program's imports stay as they are.
+QueryInformationFile query_information_file() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    const FARPROC found =
+        ntdll == nullptr ? nullptr : GetProcAddress(ntdll, "NtQueryInformationFile");
+    // Through void (*)(), the one function type that converts to any other without a warning.
+    return reinterpret_cast<QueryInformationFile>(reinterpret_cast<void (*)()>(found));
+}
+
+bool identity_by_internal_information(HANDLE handle, FileIdentity& identity) {
+    static const QueryInformationFile query = query_information_file();
+    FILE_INTERNAL_INFORMATION information;
+    IO_STATUS_BLOCK status;
+    if (query == nullptr || !NT_SUCCESS(query(handle, &status, &information, sizeof information,
+                                              FileInternalInformation)))
+        return false;
+    DWORD volume = 0;
+    const bool volume_known = GetVolumeInformationByHandleW(handle, nullptr, 0, &volume, nullptr,
+                                                            nullptr, nullptr, 0) != 0;
+    identity = {0, static_cast<unsigned long long>(information.IndexNumber.QuadPart), volume_known,
+                volume};
+    return true;
+}
+
+// The ways of asking, in turn. Under Wine, a handle made from a descriptor inherited from a
+// Unix shell fails the first although it is a disk file, and its volume is unknown to the
+// others.
+constexpr bool (*identity_ways[])(HANDLE, FileIdentity&) = {
+    identity_by_handle_information, identity_by_file_id, identity_by_internal_information};
+
+bool created_together(HANDLE a, HANDLE b) {
+    FILE_BASIC_INFO first, second;
+    return GetFileInformationByHandleEx(a, FileBasicInfo, &first, sizeof first) &&
+           GetFileInformationByHandleEx(b, FileBasicInfo, &second, sizeof second) &&
+           first.CreationTime.QuadPart == second.CreationTime.QuadPart;
+}
+
+// Compared by the first way that answers for both, since the ways number a file differently.
+// An index is unique on its volume only; where a volume is unknown, files of equal index on
+// two volumes are still told apart by the moment each was created.
+bool same_file(HANDLE a, HANDLE b) {
+    for (const auto way : identity_ways) {
+        FileIdentity first{}, second{};
+        if (!way(a, first) || !way(b, second))
+            continue;
+        if (first.index_high != second.index_high || first.index_low != second.index_low)
+            return false;
+        if (first.volume_known && second.volume_known)
+            return first.volume == second.volume;
+        return created_together(a, b);
+    }
+    return false;
+}
+
 // Room for the longest command line Windows passes (32,767 UTF-16 units) as UTF-8, at most
 // three bytes a unit, and for as many arguments as it can hold: one unit and a blank each.
 constexpr int longest_command_line = 32767;
@@ -135,17 +224,10 @@ void close_file(int handle) {
     _close(handle);
 }
 
-// The system names each open file by its volume's serial number and its index on that volume.
-// A log opened as handle 1 took the place of a closed standard output, which stays closed.
-bool is_output(int handle) {
-    if (handle == output_handle)
-        return false;
-    BY_HANDLE_FILE_INFORMATION file, output;
-    return GetFileInformationByHandle(os_handle(handle), &file) &&
-           GetFileInformationByHandle(os_handle(output_handle), &output) &&
-           file.dwVolumeSerialNumber == output.dwVolumeSerialNumber &&
-           file.nFileIndexHigh == output.nFileIndexHigh &&
-           file.nFileIndexLow == output.nFileIndexLow;
+// A log opened as handle 1 or 2 took the place of a closed channel, which stays closed.
+bool is_output(int handle, Channel channel) {
+    const int channel_handle = channel == Channel::output ? output_handle : error_handle;
+    return handle != channel_handle && same_file(os_handle(handle), os_handle(channel_handle));
 }
 
 bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& error) {
@@ -158,6 +240,13 @@ bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& 
                              e = reason_of_failure();
                          return static_cast<long>(n);
                      });
+}
+
+bool close_output(Error& error) {
+    if (_close(output_handle) == 0 || errno == EBADF)
+        return true;
+    error = reason_of_failure();
+    return false;
 }
 
 int read_key() {

@@ -12,11 +12,20 @@ constexpr std::size_t error_buffer_size = 1024;
 char output_buffer[output_buffer_size + record_room];
 char error_buffer[error_buffer_size + record_room];
 
+// Rows after a refused block would leave a hole that looks like rows, so the first failure on
+// standard output ends the writing there and then; a failing standard error has no one left to
+// tell and only keeps its mark.
 void hand_on(TextStream& stream, std::size_t size) {
+    if (stream.failed)
+        return;
     services::Error error = 0;
-    if (!services::write_channel(stream.channel, stream.buffer, size, error) && !stream.failed) {
-        stream.failed = true;
-        stream.reason = error;
+    if (services::write_channel(stream.channel, stream.buffer, size, error))
+        return;
+    stream.failed = true;
+    stream.reason = error;
+    if (stream.channel == services::Channel::output) {
+        stream.used = 0;
+        fail("stdout", services::error_text(error), LineEnd::with);
     }
 }
 

@@ -13,7 +13,7 @@ struct TextStream {
     char* buffer;           // capacity + record_room bytes
     std::size_t capacity;   // the block handed on whenever it is full
     std::size_t used;       // below capacity between calls
-    bool failed;            // sticky: some write of this stream has failed
+    bool failed;            // sticky: a write has failed, and nothing more is written
     services::Error reason; // the first failure's error number
 };
 

@@ -98,7 +98,7 @@ int open_file(const char* name, Error& error) {
 
 // DOS keeps no identity of a file that two handles could be compared by (the system file
 // table behind them is undocumented), so a log redirected onto itself is not recognised here.
-bool is_output(int) {
+bool is_output(int, Channel) {
     return false;
 }
 
@@ -108,9 +108,31 @@ long read_file(int handle, void* into, std::size_t size, Error& error) {
     });
 }
 
-void close_file(int handle) {
+namespace {
+
+// 3Eh: DOS writes a file's directory entry only here, so this is where a full or failing disk
+// may show last.
+bool close_handle(int handle, Error& error) {
     std::uint16_t ax = 0x3E00;
-    asm volatile("int $0x21" : "+a"(ax) : "b"(static_cast<std::uint16_t>(handle)) : "cc");
+    bool failed;
+    asm volatile("int $0x21"
+                 : "+a"(ax), "=@ccc"(failed)
+                 : "b"(static_cast<std::uint16_t>(handle))
+                 : "memory");
+    if (failed)
+        error = ax;
+    return !failed;
+}
+
+} // namespace
+
+void close_file(int handle) {
+    Error ignored = 0;
+    close_handle(handle, ignored);
+}
+
+bool close_output(Error& error) {
+    return close_handle(1, error) || error == invalid_handle;
 }
 
 // A write of 0 bytes would cut the file off at its position; write_all never asks for one.

@@ -12,7 +12,8 @@
 # Linux): a command tail with tabs and runs of blanks splits as the DOS shell's would; a folder
 # named ZURVO.DAT gives "zurvo.dat: Permission denied"; conversions onto a small floppy image
 # until it is full must, once the disk is full, end in "stdout: No space left on device" and
-# status 1, never in success; too little memory is told on standard error; and NUL as standard
+# status 1, never in success; too little memory is told on standard error; a log that may not
+# be written converts (a session of its own, see read_only_log); and NUL as standard
 # input ends the usage wait (last, since it would hang the session otherwise).
 #
 # A second session runs DOSBox in a virtual X display (Xvfb) and types into its window with
@@ -93,6 +94,7 @@ make_floppy "$work/FLOPPY.IMG"
 mkdir -p "$work/FOLDER/ZURVO.DAT"
 mkdir "$work/NULLIN" "$work/SMALL" "$work/KEYS"
 cp "$work/$full_ring/zurvo.dat" "$work/SMALL/"
+cp -r "$work/$full_ring" "$work/READONLY"
 # Free memory for the program between the size of its image (which DOS must load) and what
 # it needs, from the linker's map: the start-up's check must refuse it.
 needed=$(($(awk '/dos_memory_paragraphs = / { print $1 }' "$dos_build/zurvodat.map")))
@@ -161,6 +163,26 @@ for ((i = 1; i <= full_runs; i++)); do
 done
 [ "$full_seen" -gt 0 ] || problems+=" no run met the full disk;"
 extra_result disk_full "$problems"
+# A log that may not be written must still convert: it is opened for reading only. DOSBox
+# refuses a write access only where the host refuses it (the read-only attribute of its FAT
+# images it ignores), and root passes by host permissions, so a runner that is root starts
+# this session as nobody. Its problems go into read_only_problems.
+read_only_log() {
+    local folder=$work/READONLY as_user=() status=0
+    read_only_problems=""
+    [ "$(id -u)" -ne 0 ] || as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    chmod 0444 "$folder/zurvo.dat"
+    chmod 0777 "$folder"
+    dosbox_conf "$work" 'CD \READONLY' \
+        'C:\LAUNCH.COM GOTERR.BIN C:\ZURVODAT.COM -c <NUL >GOTOUT.BIN' \
+        'CALL C:\STATUS.BAT GOTST.TXT' EXIT >"$work/readonly.conf"
+    run_dosbox "$session_seconds" "$work/readonly.conf" "$work/readonly.log" "${as_user[@]}" ||
+        status=$?
+    [ "$status" -eq 0 ] || read_only_problems+=" DOSBox ended with $status;"
+    read_only_problems+=$(case_problems "$folder")
+}
+read_only_log
+extra_result read_only_log "$read_only_problems"
 extra_result too_little_memory \
     "$(outcome "$work/SMALL" 1 <(printf 'Not enough memory\r\n') /dev/null)"
 extra_result nul_input_ends_the_wait "$(outcome "$work/NULLIN" 1 \

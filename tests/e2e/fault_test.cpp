@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -58,19 +57,36 @@ struct Scene {
 
 constexpr std::size_t piece_size = 97; // no piece boundary falls on a block boundary
 
+// A writer of the FIFO that is there before any reader, as a program writing into it would be
+// once started first: opened for reading too, which never waits, and that end closed again.
+int writer_of(const fs::path& fifo) {
+    const Fd both(e2e::open_or_throw(fifo, O_RDWR));
+    return e2e::open_or_throw(fifo, O_WRONLY);
+}
+
+// Whether a process has this file open for reading. Between fork and exec the child still
+// holds the test's own descriptors, the FIFO's writer among them, so only a reader counts.
+bool reads_from(pid_t pid, const fs::path& file) {
+    const std::string process = "/proc/" + std::to_string(pid);
+    std::error_code error;
+    for (const fs::directory_entry& fd : fs::directory_iterator(process + "/fd", error)) {
+        if (fs::read_symlink(fd.path(), error) != file)
+            continue;
+        std::ifstream info(process + "/fdinfo/" + fd.path().filename().string());
+        for (std::string field; info >> field;) {
+            unsigned flags = 0;
+            if (field == "flags:" && info >> std::oct >> flags)
+                return (flags & O_ACCMODE) == O_RDONLY;
+        }
+    }
+    return false;
+}
+
 // Writes the file into the FIFO once the program has opened it, one piece at a time, calling
 // between() before each; stops quietly once the program has closed its end.
-void feed_fifo(const fs::path& fifo, const std::vector<std::uint8_t>& file,
+void feed_fifo(pid_t reader, const fs::path& fifo, int fd, const std::vector<std::uint8_t>& file,
                const std::function<void()>& between) {
-    int fd = -1;
-    wait_until(
-        [&] {
-            fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            return fd >= 0;
-        },
-        "the program to open the FIFO");
-    const Fd writer(fd);
-    fcntl(fd, F_SETFL, 0);
+    wait_until([&] { return reads_from(reader, fifo); }, "the program to open the FIFO");
     struct sigaction ignore {
     }, before{};
     ignore.sa_handler = SIG_IGN;
@@ -92,9 +108,10 @@ e2e::Outcome convert_from_fifo(const e2e::Case& c, bool with_signals) {
     const fs::path fifo = scene.directory.path() / "zurvo.dat";
     if (mkfifo(fifo.c_str(), 0600) != 0)
         throw std::runtime_error("mkfifo failed");
+    Fd writer(writer_of(fifo));
     Child child(e2e::start_program(program, {"-c"}, scene.directory.path(),
                                    {scene.no_input.get(), out.write_end.get(), scene.err.get()}));
-    feed_fifo(fifo, *c.file, [&] {
+    feed_fifo(child.pid(), fifo, writer.get(), *c.file, [&] {
         if (with_signals) {
             child.wait_until_blocked();
             child.stop_and_continue();
@@ -102,6 +119,7 @@ e2e::Outcome convert_from_fifo(const e2e::Case& c, bool with_signals) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
+    writer.reset();
     out.write_end.reset();
     std::string rows = contents_of(out.read_end.get());
     const int status = child.wait();
@@ -121,6 +139,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, FromFifo,
                                          "convert_ignores_bytes_after_4095", "short_pages",
                                          "foreign_file"),
                          case_name);
+
+// A FIFO nobody writes into has nothing to give: it is read as empty, not waited on for ever.
+TEST(FifoWithoutWriter, IsTooShort) {
+    Scene scene;
+    const fs::path fifo = scene.directory.path() / "zurvo.dat";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Child child(e2e::start_program(program, {"-c"}, scene.directory.path(),
+                                   {scene.no_input.get(), scene.no_input.get(), scene.err.get()}));
+    EXPECT_EQ(child.wait(), 1);
+    EXPECT_EQ(scene.err_text(), "zurvo.dat: too short");
+}
 
 // No handler is installed while the log is read, so the kernel restarts each interrupted read.
 TEST(Signals, DuringTheReadsChangeNothing) {
@@ -294,27 +323,18 @@ LogReads reads_of_log(const std::string& trace) {
         if (match[1] == "read") {
             ++reads.calls;
             reads.bytes += std::stoll(match[3]);
-        } else if (match[1] != "newfstatat" && match[1] != "fstat") {
-            // The program asks which file the log is, to tell it from standard output.
+        } else if (match[1] != "newfstatat" && match[1] != "fstat" && match[1] != "fcntl") {
+            // The program asks which file the log is, to tell it from standard output and
+            // error, and makes the reads block again after an open that doesn't wait.
             reads.other_calls.push_back(line);
         }
     }
     throw std::runtime_error("the trace shows no open and close of zurvo.dat");
 }
 
-bool strace_runs() {
-    const e2e::TempDir somewhere;
-    return e2e::run_program("strace", {"-o", "/dev/null", "true"}, somewhere.path(), "").status ==
-           0;
-}
-
 // Only the first 4096 bytes may be read, however long the file: shown by tracing the reads.
 TEST(SparseLog, IsReadForItsFirst4096BytesOnly) {
-    if (!strace_runs()) {
-        if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true")
-            FAIL() << "strace can't trace here, and CI must show the reads";
-        GTEST_SKIP() << "no working strace";
-    }
+    ZURVODAT_REQUIRE_STRACE();
     const e2e::Case c = e2e::case_named("convert_full_ring");
     Scene scene(c.file);
     const fs::path log = scene.directory.path() / "zurvo.dat";
@@ -335,42 +355,63 @@ TEST(SparseLog, IsReadForItsFirst4096BytesOnly) {
     EXPECT_EQ(reads.other_calls, std::vector<std::string>{});
 }
 
-// --- standard output onto the log itself ----------------------------------------------------
+// --- standard output or error onto the log itself ------------------------------------------
+
+// How the shell opens a channel: onto zurvo.dat with these flags, or else the usual file.
+constexpr int not_onto_the_log = -1;
 
 struct OntoTheLog {
     const char* name;
     // cppcheck-suppress unusedStructMember ; read through GetParam(), which cppcheck can't see
-    int flags; // how the shell opens zurvo.dat as standard output
+    int out_flags;
+    // cppcheck-suppress unusedStructMember ; read through GetParam(), which cppcheck can't see
+    int err_flags;
+    // cppcheck-suppress unusedStructMember ; read through GetParam(), which cppcheck can't see
+    const char* message; // on stderr, when stderr is not the log
 };
 
 void PrintTo(const OntoTheLog& onto, std::ostream* os) {
     *os << onto.name;
 }
 
-// `zurvodat -c 1<>zurvo.dat` would overwrite the log with its own rows, `>> zurvo.dat` grow it.
+// `zurvodat -c 1<>zurvo.dat` would overwrite the log with its own rows, `>> zurvo.dat` grow it;
+// `2>&1` or `2<>zurvo.dat` would write the message over it. Rows are refused, and where the
+// message would land in the log, nothing is said.
 class OutputOntoTheLog : public testing::TestWithParam<OntoTheLog> {};
 
-TEST_P(OutputOntoTheLog, IsRefusedBeforeAnyRow) {
+TEST_P(OutputOntoTheLog, LeavesTheLogAsItWas) {
+    const OntoTheLog& onto = GetParam();
     const e2e::Case c = e2e::case_named("convert_full_ring");
     Scene scene(c.file);
     const fs::path log = scene.directory.path() / "zurvo.dat";
     const FileState before = state_of(log);
-    const Fd out(e2e::open_or_throw(log, GetParam().flags));
+    const Fd out(onto.out_flags == not_onto_the_log ? e2e::open_or_throw("/dev/full", O_WRONLY)
+                                                    : e2e::open_or_throw(log, onto.out_flags));
+    const Fd err_onto_log(
+        onto.err_flags == not_onto_the_log ? -1 : e2e::open_or_throw(log, onto.err_flags));
+    const int err = onto.err_flags == not_onto_the_log ? scene.err.get()
+                    : onto.out_flags == onto.err_flags ? out.get() // 2>&1
+                                                       : err_onto_log.get();
     Child child(e2e::start_program(program, {"-c"}, scene.directory.path(),
-                                   {scene.no_input.get(), out.get(), scene.err.get()}));
+                                   {scene.no_input.get(), out.get(), err}));
     EXPECT_EQ(child.wait(), 1);
-    EXPECT_EQ(scene.err_text(), "zurvo.dat: standard output is the log itself\r\n");
+    EXPECT_EQ(scene.err_text(), onto.message);
     const FileState after = state_of(log);
     EXPECT_TRUE(after.bytes == before.bytes)
         << "the log now holds " << after.bytes.size() << " bytes";
     EXPECT_TRUE(after.modified == before.modified);
 }
 
-INSTANTIATE_TEST_SUITE_P(Redirections, OutputOntoTheLog,
-                         testing::Values(OntoTheLog{"ReadWrite", O_RDWR},
-                                         OntoTheLog{"Append", O_WRONLY | O_APPEND}),
-                         [](const testing::TestParamInfo<OntoTheLog>& info) {
-                             return info.param.name;
-                         });
+constexpr char onto_itself[] = "zurvo.dat: standard output is the log itself\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Redirections, OutputOntoTheLog,
+    testing::Values(OntoTheLog{"ReadWrite", O_RDWR, not_onto_the_log, onto_itself},
+                    OntoTheLog{"Append", O_WRONLY | O_APPEND, not_onto_the_log, onto_itself},
+                    OntoTheLog{"BothChannels", O_RDWR, O_RDWR, ""},
+                    OntoTheLog{"ErrorOntoTheLogOutputFull", not_onto_the_log, O_RDWR, ""},
+                    OntoTheLog{"ErrorAppendedOutputFull", not_onto_the_log, O_WRONLY | O_APPEND,
+                               ""}),
+    [](const testing::TestParamInfo<OntoTheLog>& info) { return info.param.name; });
 
 } // namespace

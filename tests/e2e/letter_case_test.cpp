@@ -1,6 +1,6 @@
 // A log copied from a DOS or Windows disk arrives in any letter case: the one entry whose name
 // matches zurvo.dat without regard to case is taken when zurvo.dat itself is absent, several
-// are refused, and zurvo.dat itself always wins.
+// are refused, and zurvo.dat itself always wins, even when it can't be opened.
 #include "tests/e2e/process.h"
 #include "tests/fixture/files.h"
 
@@ -17,7 +17,8 @@ const std::string not_a_log(600, 'x');
 
 struct File {
     const char* name;
-    const std::string* bytes;
+    const std::string* bytes; // or null, for a symbolic link
+    const char* link_to = nullptr;
 };
 
 struct LetterCase {
@@ -40,6 +41,16 @@ const std::vector<LetterCase> letter_cases = {
      example_rows,
      "",
      0},
+    {"DanglingExactNameWins",
+     {{"zurvo.dat", nullptr, "gone/zurvo.dat"}, {"ZURVO.DAT", &example_log}},
+     "",
+     "zurvo.dat: No such file or directory\r\n",
+     1},
+    {"LinkLoopOfExactNameWins",
+     {{"zurvo.dat", nullptr, "zurvo.dat"}, {"ZURVO.DAT", &example_log}},
+     "",
+     "zurvo.dat: Too many levels of symbolic links\r\n",
+     1},
     {"OnlyTheWholeNameMatches",
      {{"ZURVO.DAT.BAK", &example_log}, {"ZURVO.DA", &example_log}, {"XZURVO.DAT", &example_log}},
      "",
@@ -57,8 +68,12 @@ class LetterCases : public testing::TestWithParam<LetterCase> {};
 TEST_P(LetterCases, FindTheLogAsDosWould) {
     const LetterCase& c = GetParam();
     const e2e::TempDir directory;
-    for (const File& file : c.files)
-        ASSERT_TRUE(fixture::write_bytes(directory.path() / file.name, *file.bytes));
+    for (const File& file : c.files) {
+        if (file.link_to != nullptr)
+            fs::create_symlink(file.link_to, directory.path() / file.name);
+        else
+            ASSERT_TRUE(fixture::write_bytes(directory.path() / file.name, *file.bytes));
+    }
     const e2e::Outcome outcome = e2e::run_program(ZURVODAT_BINARY, {"-c"}, directory.path(), "");
     EXPECT_EQ(outcome.out, c.out);
     EXPECT_EQ(outcome.err, c.err);

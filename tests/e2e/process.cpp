@@ -85,11 +85,24 @@ pid_t start_program(const std::string& program, const std::vector<std::string>& 
     return child;
 }
 
+// A child that outlasts patience is killed, so that a hang fails its own test and no other.
 int wait_program(pid_t child) {
     int wait_status = 0;
-    while (waitpid(child, &wait_status, 0) < 0)
-        if (errno != EINTR)
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        const pid_t ended = waitpid(child, &wait_status, WNOHANG);
+        if (ended == child)
+            break;
+        if (ended < 0 && errno != EINTR)
             throw std::runtime_error("waitpid failed");
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            throw std::runtime_error("gave up waiting: the program did not end, and was killed");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
 }
 
@@ -154,6 +167,11 @@ void Child::stop_and_continue() const {
     kill(pid_, SIGCONT);
     wait_until([this] { return state() != 'T'; }, "the program to continue");
     kill(pid_, SIGWINCH);
+}
+
+bool strace_runs() {
+    const TempDir somewhere;
+    return run_program("strace", {"-o", "/dev/null", "true"}, somewhere.path(), "").status == 0;
 }
 
 std::string contents_of(int fd) {

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -56,11 +57,12 @@ struct Streams {
 pid_t start_program(const std::string& program, const std::vector<std::string>& arguments,
                     const std::filesystem::path& directory, Streams streams);
 
-// Waits for a child to end: its exit status, or 128 + the number of the signal that ended it.
-int wait_program(pid_t child);
-
 // How long a test waits for something that must come soon before it fails.
 inline constexpr auto patience = std::chrono::seconds(10);
+
+// Waits for a child to end: its exit status, or 128 + the number of the signal that ended it.
+// Throws (failing the test) once patience is out, the child killed and reaped first.
+int wait_program(pid_t child);
 
 // Waits for a condition that must come soon; throws (failing the test) rather than hang.
 void wait_until(const std::function<bool()>& condition, const std::string& what);
@@ -112,6 +114,19 @@ class Child {
   private:
     pid_t pid_;
 };
+
+// Whether strace can trace here (a container may forbid it).
+bool strace_runs();
+
+// Skips the test where strace can't trace, except under CI, which must run every test.
+#define ZURVODAT_REQUIRE_STRACE()                                                                  \
+    do {                                                                                           \
+        if (!e2e::strace_runs()) {                                                                 \
+            if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true")    \
+                FAIL() << "strace can't trace here, and CI must run this test";                    \
+            GTEST_SKIP() << "no working strace";                                                   \
+        }                                                                                          \
+    } while (false)
 
 // Everything until the writers close the pipe, which must come soon.
 std::string contents_of(int fd);

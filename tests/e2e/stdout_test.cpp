@@ -1,6 +1,7 @@
-// Standard output failing under a conversion, in each way it can: closed, a full device, and
-// every write refused inside the in-process run. However it fails, the rows are all tried,
-// then the system's reason is told after "stdout: " and the status is 1, never a success.
+// Standard output failing under a conversion, in each way it can: closed, a full device, every
+// write refused inside the in-process run, one write refused by the system and the close
+// refused at the end. However it fails, the system's reason is told after "stdout: " and the
+// status is 1, never a success; and no row follows a refused one.
 #include "platform/memory.h"
 #include "tests/e2e/cases.h"
 #include "tests/e2e/process.h"
@@ -40,10 +41,43 @@ e2e::Outcome into_refusing_memory(const std::vector<std::uint8_t>& log) {
     return {result.status, result.out, result.err};
 }
 
+e2e::Outcome into_memory_that_fails_at_close(const std::vector<std::uint8_t>& log) {
+    const memory_platform::RunResult result =
+        memory_platform::run({"zurvodat", "-c"}, {log, "", false, true});
+    return {result.status, result.out, result.err};
+}
+
+// The program under strace, which makes the system call named in its first write or its close
+// of standard output (a file here) fail as a real disk would: stdout's file is what is left.
+e2e::Outcome with_injected_fault(const std::vector<std::uint8_t>& log, const std::string& call,
+                                 const std::string& fault) {
+    const e2e::TempDir directory;
+    const e2e::TempDir capture;
+    e2e::write_file(directory.path() / "zurvo.dat", log);
+    const std::string out = (capture.path() / "stdout").string();
+    e2e::Outcome outcome =
+        e2e::run_program("strace",
+                         {"-o", (capture.path() / "trace").string(), "-P", out, "-e",
+                          "trace=" + call, "-e", "inject=" + call + ":" + fault, program, "-c"},
+                         directory.path(), "", out);
+    outcome.out = fixture::read_bytes(out);
+    return outcome;
+}
+
+e2e::Outcome first_write_fails(const std::vector<std::uint8_t>& log) {
+    return with_injected_fault(log, "write", "error=EIO:when=1");
+}
+
+e2e::Outcome close_fails(const std::vector<std::uint8_t>& log) {
+    return with_injected_fault(log, "close", "error=EIO");
+}
+
 struct StdoutFailure {
     const char* name;
     e2e::Outcome (*convert)(const std::vector<std::uint8_t>& log);
+    const char* log_case; // the end-to-end case whose log is converted
     const char* message;
+    bool needs_strace;
 };
 
 // Test listings name a case instead of dumping its bytes.
@@ -55,29 +89,50 @@ class FailingStdout : public testing::TestWithParam<StdoutFailure> {};
 
 TEST_P(FailingStdout, IsToldAndEndsInFailure) {
     const StdoutFailure& failure = GetParam();
-    const e2e::Outcome outcome = failure.convert(*e2e::case_named("convert_full_ring").file);
-    EXPECT_EQ(outcome.out, "");
+    if (failure.needs_strace)
+        ZURVODAT_REQUIRE_STRACE();
+    const e2e::Outcome outcome = failure.convert(*e2e::case_named(failure.log_case).file);
     EXPECT_EQ(outcome.err, failure.message);
     EXPECT_EQ(outcome.status, 1);
 }
 
+constexpr char no_space[] = "stdout: No space left on device\r\n";
+constexpr char io_error[] = "stdout: Input/output error\r\n";
+
+// The full ring fails in its first block; the sample's rows, less than one block, only when
+// they are flushed at the end.
 INSTANTIATE_TEST_SUITE_P(
     Ways, FailingStdout,
-    testing::Values(StdoutFailure{"Closed", into_closed_stdout, "stdout: Bad file descriptor\r\n"},
-                    StdoutFailure{"FullDevice", into_full_device,
-                                  "stdout: No space left on device\r\n"},
-                    StdoutFailure{"RefusedInProcess", into_refusing_memory,
-                                  "stdout: No space left on device\r\n"}),
+    testing::Values(
+        StdoutFailure{"Closed", into_closed_stdout, "convert_full_ring",
+                      "stdout: Bad file descriptor\r\n", false},
+        StdoutFailure{"FullDevice", into_full_device, "convert_full_ring", no_space, false},
+        StdoutFailure{"FullDeviceUnderOneBlock", into_full_device, "convert_dash_c", no_space,
+                      false},
+        StdoutFailure{"RefusedInProcess", into_refusing_memory, "convert_full_ring", no_space,
+                      false},
+        StdoutFailure{"RefusedAtCloseInProcess", into_memory_that_fails_at_close, "convert_dash_c",
+                      io_error, false},
+        StdoutFailure{"FirstWriteRefused", first_write_fails, "convert_full_ring", io_error, true},
+        StdoutFailure{"RefusedAtClose", close_fails, "convert_dash_c", io_error, true}),
     [](const testing::TestParamInfo<StdoutFailure>& info) { return info.param.name; });
 
-// The first failure must not cut the conversion short: a disk that fills up mid-way still
-// gets every row offered, and only the status tells what was lost.
-TEST(FailingStdout, IsOfferedEveryRowFirst) {
+// A refused block is the last one handed on: rows after it would leave a hole in the middle
+// of what looks like a whole file.
+TEST(FailingStdout, TakesNoRowAfterTheFirstRefusal) {
     const e2e::Case full_ring = e2e::case_named("convert_full_ring");
     const memory_platform::RunResult result =
         memory_platform::run({"zurvodat", "-c"}, {full_ring.file, "", true});
-    EXPECT_EQ(result.refused, full_ring.out);
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.refused, full_ring.out.substr(0, 4096));
+    EXPECT_EQ(result.output_closes, 0);
+}
+
+// The system refuses the first block and would take the rest: the file must stay empty.
+TEST(FailingStdout, LeavesNoRowsAfterAHole) {
+    ZURVODAT_REQUIRE_STRACE();
+    const e2e::Case full_ring = e2e::case_named("convert_full_ring");
+    ASSERT_GT(full_ring.out.size(), 4096u);
+    EXPECT_EQ(first_write_fails(*full_ring.file).out, "");
 }
 
 } // namespace

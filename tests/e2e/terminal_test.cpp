@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -39,6 +42,7 @@ struct Launch {
     bool job_control = false;
     std::vector<int> ignored; // signals ignored before the program starts, as by trap ''
     int err = -1;             // standard error, when not the terminal
+    bool background = false;  // as a job, started with &: the shell keeps the terminal
 };
 
 void ignore(int signal_number) {
@@ -105,7 +109,8 @@ class OnTerminal : public testing::Test {
                 sigemptyset(&ttou);
                 sigaddset(&ttou, SIGTTOU);
                 sigprocmask(SIG_BLOCK, &ttou, nullptr);
-                tcsetpgrp(slave, getpid());
+                if (!launch.background)
+                    tcsetpgrp(slave, getpid());
                 sigprocmask(SIG_UNBLOCK, &ttou, nullptr);
                 become_program(launch);
             }
@@ -188,11 +193,25 @@ class OnTerminal : public testing::Test {
             ASSERT_EQ(kill(job, number_of(row)), 0);
     }
 
-    void expect_terminal_restored() const {
+    void expect_terminal_as(const termios& expected) const {
         termios after{};
         ASSERT_EQ(tcgetattr(slave, &after), 0);
-        EXPECT_EQ(after.c_lflag, before.c_lflag);
-        EXPECT_EQ(after.c_iflag, before.c_iflag);
+        EXPECT_EQ(after.c_lflag, expected.c_lflag);
+        EXPECT_EQ(after.c_iflag, expected.c_iflag);
+    }
+
+    void expect_terminal_restored() const { expect_terminal_as(before); }
+
+    // Sets the terminal as whoever has it meanwhile might: no echo, no line editing.
+    termios change_terminal_behind_its_back() const {
+        termios other = before;
+        other.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
+        EXPECT_EQ(tcsetattr(slave, TCSANOW, &other), 0);
+        return other;
+    }
+
+    void wait_for_state(char wanted, const char* what) const {
+        wait_until([&] { return process_state(job) == wanted; }, what);
     }
 
     // Keys that must neither show nor end the wait; then Enter ends it as it should.
@@ -219,19 +238,82 @@ TEST_F(OnTerminal, SwallowsKeysUntilEnterAndRestores) {
     expect_keys_swallowed_until_enter("abc\n", "keys were echoed or a line feed ended the wait");
 }
 
-// The continue handler puts the terminal back into key mode and, so that it can, has no
-// SA_RESTART: a stop and continue interrupt the wait's read for real, and the wait must go on.
+// The continue handler puts the terminal back into key mode, which whoever had the terminal
+// during an uncatchable stop may have undone, and, so that it can, has no SA_RESTART: a stop
+// and continue interrupt the wait's read for real, and the wait must go on.
 TEST_F(OnTerminal, WaitsOnAfterStopAndContinue) {
     start();
     wait_for_the_wait();
-    int status = 0;
     ASSERT_EQ(kill(job, SIGSTOP), 0);
-    ASSERT_EQ(waitpid(job, &status, WUNTRACED), job);
-    ASSERT_TRUE(WIFSTOPPED(status));
+    wait_for_state('T', "the program to stop");
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0);
     ASSERT_EQ(kill(job, SIGCONT), 0);
-    ASSERT_EQ(waitpid(job, &status, WCONTINUED), job);
+    wait_until([this] { return in_key_mode(); }, "key mode again after the continue");
     ASSERT_EQ(kill(job, SIGWINCH), 0);
     expect_keys_swallowed_until_enter("abc", "the wait ended, or keys were echoed");
+}
+
+// An Enter typed before the screen shows must not end a wait that the user has not seen yet.
+// Without the mapping of CR to line feed, the early Enter waits in the queue as the very key
+// that ends the wait.
+TEST_F(OnTerminal, DropsKeysTypedBeforeTheScreen) {
+    before.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0);
+    type("\r");
+    // Its echo (as ^M) shows that the terminal has taken the key in; until then it might
+    // arrive after the program has set the terminal for the wait.
+    ASSERT_EQ(read_screen("^M"), "^M");
+    start();
+    wait_for_the_wait();
+    expect_keys_swallowed_until_enter("abc", "an Enter typed before the screen ended the wait");
+}
+
+// Once the wait is over, nothing may set key mode again: continues sent without pause while
+// Enter ends the wait, round after round, must each leave the terminal as it was.
+TEST_F(OnTerminal, StaysRestoredUnderContinuesAsTheWaitEnds) {
+    constexpr int rounds = 50;
+    constexpr int flooders = 2;
+    for (int round = 0; round < rounds && !HasFailure(); ++round) {
+        start();
+        wait_for_the_wait();
+        std::atomic<bool> flooding{true};
+        std::array<std::thread, flooders> floods;
+        for (std::thread& flood : floods)
+            flood = std::thread([&] {
+                while (flooding) {
+                    kill(job, SIGCONT);
+                    // A breath between continues, or every read would be interrupted before
+                    // it could take the Enter.
+                    std::this_thread::sleep_for(std::chrono::microseconds(20));
+                }
+            });
+        type("\r");
+        // Continues reach the ended program until it is reaped, never a process after it.
+        wait_for_state('Z', "the program to end");
+        flooding = false;
+        for (std::thread& flood : floods)
+            flood.join();
+        EXPECT_EQ(exit_status(), 1) << "round " << round;
+        expect_terminal_restored();
+    }
+}
+
+// A job in the background leaves the terminal to the foreground: it stops at its first read,
+// and when continued there (bg), it must not set key mode, nor put back the terminal as it
+// found it over what the foreground has set since.
+TEST_F(OnTerminal, InTheBackgroundLeavesTheTerminalAlone) {
+    Launch in_background;
+    in_background.job_control = true;
+    in_background.background = true;
+    start(in_background);
+    wait_for_state('T', "the program to stop at its first read");
+    expect_terminal_restored();
+    const termios foreground = change_terminal_behind_its_back();
+    ASSERT_EQ(kill(job, SIGCONT), 0);
+    // Nothing shows that the continue has been handled and the next read stopped again.
+    usleep(200000);
+    wait_for_state('T', "the program to stop again");
+    expect_terminal_as(foreground);
 }
 
 // --- signals that end the process -----------------------------------------------------------

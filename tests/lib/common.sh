@@ -258,9 +258,10 @@ CONF
     printf '%s\n' "$@"
 }
 
-# Starts DOSBox on a configuration in the background, its output in LOG; finish_dosbox waits.
-start_dosbox() { # seconds, configuration, log
-    start_bounded "$1" dosbox -conf "$2" -exit </dev/null >"$3" 2>&1
+# Starts DOSBox on a configuration in the background, its output in LOG, through the command
+# given before it if any (another user's, say); finish_dosbox waits.
+start_dosbox() { # seconds, configuration, log[, command before dosbox...]
+    start_bounded "$1" "${@:4}" dosbox -conf "$2" -exit </dev/null >"$3" 2>&1
 }
 
 # Waits for start_dosbox's DOSBox; a failure is told with the end of its log.
@@ -275,7 +276,7 @@ finish_dosbox() { # process, seconds, log
 }
 
 # DOSBox on a configuration, headless, bounded.
-run_dosbox() { # seconds, configuration, log
+run_dosbox() { # seconds, configuration, log[, command before dosbox...]
     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy start_dosbox "$@"
     finish_dosbox "$last_started" "$1" "$3"
 }

@@ -7,7 +7,7 @@
 #
 # Then checks that only the Windows program shows, each against the table's bytes where it has
 # them: NUL as standard input ends the usage wait; standard output appended onto zurvo.dat is
-# refused and leaves the log as it was; fullwidth look-alikes of the switch (given straight to
+# refused and leaves the log as it was, from cmd and from a Unix shell alike; fullwidth look-alikes of the switch (given straight to
 # wine, as the UTF-16 command line) show the usage screen; a pipe with no reader and a log that
 # fails to read give their own reasons; and, on a pseudo-terminal, Wine's console takes keys
 # without echo until Enter.
@@ -131,6 +131,34 @@ run_straight() {
 problems=$(outcome "$extras/APPEND" 1 <(printf 'zurvo.dat: standard output is the log itself\r\n'))
 cmp -s "$extras/APPEND/zurvo.dat" "$convert_case/zurvo.dat" || problems+=" the log changed;"
 extra_result output_appended_onto_the_log "$problems"
+
+# Started from a Unix shell, the program gets handles made from inherited descriptors, on which
+# one way of asking a file's identity fails: output onto the log must be refused all the same,
+# and with standard error onto it too (2>&1), nothing may be written into it at all.
+for redirection in read_write append both; do
+    folder=$extras/UNIX_$redirection
+    mkdir -p "$folder"
+    cp "$convert_case/zurvo.dat" "$folder/"
+    told='zurvo.dat: standard output is the log itself\r\n'
+    case $redirection in
+    read_write) run_straight "$folder" -c </dev/null 1<>"$folder/zurvo.dat" ;;
+    append) run_straight "$folder" -c </dev/null >>"$folder/zurvo.dat" ;;
+    both)
+        cd "$folder"
+        start_bounded "$run_timeout" wine "$exe" -c </dev/null 1<>zurvo.dat 2>&1
+        cd - >/dev/null
+        both_status=0
+        finish_bounded "$last_started" "$run_timeout" "wine ${exe##*/} -c 1<>zurvo.dat 2>&1" ||
+            both_status=$?
+        echo "$both_status" >"$folder/GOTST.TXT"
+        : >"$folder/GOTERR.BIN"
+        told=''
+        ;;
+    esac
+    problems=$(outcome "$folder" 1 <(printf '%b' "$told"))
+    cmp -s "$folder/zurvo.dat" "$convert_case/zurvo.dat" || problems+=" the log changed;"
+    extra_result "output_onto_the_log_from_a_unix_shell_$redirection" "$problems"
+done
 
 problems=""
 for switch in '－ｃ' '-ｃ' '／Ｃ' 'ｰc'; do
