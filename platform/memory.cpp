@@ -68,6 +68,10 @@ bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& 
     return true;
 }
 
+ScreenForm screen_form() {
+    return current_input->screen_takes_utf8 ? ScreenForm::utf8 : ScreenForm::shift_jis;
+}
+
 int read_key() {
     const std::string& keys = current_input->keys;
     if (static_cast<std::size_t>(current_run.keys_read) == keys.size())

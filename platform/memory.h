@@ -15,6 +15,7 @@ struct RunInput {
     std::string keys;                              // standard input, ending after its last byte
     bool output_fails = false;                     // every write to standard output fails
     bool close_fails = false;                      // closing standard output reports a lost write
+    bool screen_takes_utf8 = false;                // standard error is a UTF-8 terminal
 };
 
 struct RunResult {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -274,6 +275,43 @@ bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& 
                              }
                          }
                      });
+}
+
+namespace {
+
+// The locale that the C library would take for characters, as the environment names it.
+constexpr const char* locale_variables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+
+const char* locale_for_characters() {
+    for (const char* name : locale_variables) {
+        const char* const value = std::getenv(name);
+        if (value != nullptr && *value != '\0')
+            return value;
+    }
+    return "";
+}
+
+// The codeset is what stands between the dot and an @modifier, as in ja_JP.UTF-8 or en_US.utf8.
+bool codeset_is(const char* locale, const char* lower_case_name) {
+    const char* codeset = std::strchr(locale, '.');
+    if (codeset == nullptr)
+        return false;
+    for (++codeset; *lower_case_name != '\0'; ++codeset, ++lower_case_name)
+        if (text::ascii_lower(*codeset) != *lower_case_name)
+            return false;
+    return *codeset == '\0' || *codeset == '@';
+}
+
+} // namespace
+
+// From the environment, not setlocale: that would read the locale's files, take a locale that
+// isn't installed for one without UTF-8, and put the system's error texts into the user's
+// language, which the messages must not be. Only a terminal shows text; files and pipes get the
+// screen's bytes as they are.
+ScreenForm screen_form() {
+    const char* const locale = locale_for_characters();
+    const bool utf8 = codeset_is(locale, "utf-8") || codeset_is(locale, "utf8");
+    return utf8 && isatty(STDERR_FILENO) ? ScreenForm::utf8 : ScreenForm::shift_jis;
 }
 
 // Linux frees the descriptor even when close reports an interrupt, so EINTR lost nothing.

@@ -32,6 +32,12 @@ bool is_output(int handle, Channel channel);
 // Writes every byte or fails; no line-end translation happens here.
 bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& error);
 
+// The form of text that whoever reads standard error takes: the usage screen's Shift_JIS bytes
+// as they are, or UTF-8, which the platform hands on in the form its console takes. Asked on the
+// usage path only, so that a conversion pays nothing for it.
+enum class ScreenForm { shift_jis, utf8 };
+ScreenForm screen_form();
+
 // Closes standard output, so that an error the system reports only at close (a write lost on a
 // network disk, a directory entry not written) is seen. A standard output that was never open
 // is no failure: nothing can have been lost in it.

@@ -106,6 +106,44 @@ services::Error reason_of_failure() {
     }
 }
 
+// Standard error, once the usage screen has found it to be a console: from then on it takes
+// text, as UTF-16, which every console shows whatever its code page.
+HANDLE error_console = nullptr;
+
+// UTF-16 has at most as many units as the UTF-8 it came from has bytes.
+constexpr std::size_t console_piece = 1024;
+wchar_t console_units[console_piece];
+
+// Shortens a piece of UTF-8 to whole characters, back to where the next one starts, so that
+// no character is split between two conversions.
+std::size_t whole_characters(const unsigned char* from, std::size_t count) {
+    if (count <= console_piece)
+        return count;
+    std::size_t size = console_piece;
+    while (size > 0 && (from[size] & 0xC0) == 0x80)
+        --size;
+    return size;
+}
+
+// Returns how many bytes of the UTF-8 went out, once every unit they make has been written.
+long write_console(const unsigned char* from, std::size_t count, services::Error& error) {
+    const std::size_t size = whole_characters(from, count);
+    const int units =
+        MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(from), static_cast<int>(size),
+                            console_units, static_cast<int>(console_piece));
+    for (int done = 0; done < units;) {
+        DWORD written = 0;
+        if (!WriteConsoleW(error_console, console_units + done, static_cast<DWORD>(units - done),
+                           &written, nullptr) ||
+            written == 0) {
+            error = EIO;
+            return -1;
+        }
+        done += static_cast<int>(written);
+    }
+    return static_cast<long>(size);
+}
+
 // A file as the system names it: its index on its volume, and the volume's serial number
 // where the system can tell it.
 struct FileIdentity {
@@ -233,6 +271,8 @@ bool is_output(int handle, Channel channel) {
 bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& error) {
     make_channels_binary();
     const int handle = channel == Channel::output ? output_handle : error_handle;
+    if (channel == Channel::error && error_console != nullptr)
+        return write_all(bytes, size, ENOSPC, error, write_console);
     return write_all(bytes, size, ENOSPC, error,
                      [handle](const unsigned char* from, std::size_t count, Error& e) {
                          const int n = _write(handle, from, piece_of(count));
@@ -240,6 +280,14 @@ bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& 
                              e = reason_of_failure();
                          return static_cast<long>(n);
                      });
+}
+
+ScreenForm screen_form() {
+    DWORD mode;
+    if (!GetConsoleMode(os_handle(error_handle), &mode))
+        return ScreenForm::shift_jis;
+    error_console = os_handle(error_handle);
+    return ScreenForm::utf8;
 }
 
 bool close_output(Error& error) {

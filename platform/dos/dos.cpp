@@ -144,6 +144,11 @@ bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& 
                      });
 }
 
+// The Japanese DOS console is code page 932, the screen's own.
+ScreenForm screen_form() {
+    return ScreenForm::shift_jis;
+}
+
 int read_key() {
     if (key_source == KeySource::unknown)
         key_source = find_key_source();

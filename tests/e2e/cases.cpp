@@ -88,10 +88,14 @@ std::vector<std::uint8_t> with_magic(std::vector<std::uint8_t> file, const char*
 } // namespace
 
 std::string usage_screen() {
+    return to_cp932(usage_screen_in_utf8());
+}
+
+std::string usage_screen_in_utf8() {
     std::string text;
     for (const char* line : usage_lines)
         text += std::string(line) + "\n";
-    return to_cp932(crlf(text)) + "[Hit RET key to quit]\r\n";
+    return crlf(text) + "[Hit RET key to quit]\r\n";
 }
 
 std::vector<Case> cases() {

@@ -28,4 +28,7 @@ Case case_named(const std::string& name);
 // iconv rather than taken from the program's own tables.
 std::string usage_screen();
 
+// The same screen as a UTF-8 terminal shows it.
+std::string usage_screen_in_utf8();
+
 } // namespace e2e

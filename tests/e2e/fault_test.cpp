@@ -198,6 +198,14 @@ INSTANTIATE_TEST_SUITE_P(Pipes, SlowStdout, testing::Bool(),
 
 enum class InputEnd { closed_from_the_start, closed_while_waiting };
 
+const char* name_of(InputEnd end) {
+    return end == InputEnd::closed_from_the_start ? "ClosedFromTheStart" : "ClosedWhileWaiting";
+}
+
+void PrintTo(InputEnd end, std::ostream* os) {
+    *os << name_of(end);
+}
+
 class UsageWait : public testing::TestWithParam<InputEnd> {};
 
 TEST_P(UsageWait, EndsWhenStdinCloses) {
@@ -221,9 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, UsageWait,
                          testing::Values(InputEnd::closed_from_the_start,
                                          InputEnd::closed_while_waiting),
                          [](const testing::TestParamInfo<InputEnd>& info) {
-                             return info.param == InputEnd::closed_from_the_start
-                                        ? "ClosedFromTheStart"
-                                        : "ClosedWhileWaiting";
+                             return name_of(info.param);
                          });
 
 // A non-blocking stdin with no key in it yet has not ended: the wait goes on until Enter.

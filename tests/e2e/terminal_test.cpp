@@ -2,6 +2,7 @@
 // echoed and Enter ends the wait; every signal that ends the process puts the terminal back
 // first; a signal ignored by whoever started us stays ignored; and after a stop, however it
 // ended, the wait goes on in key mode.
+#include "tests/e2e/cases.h"
 #include "tests/e2e/process.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <pty.h>
 #include <string>
@@ -43,6 +46,7 @@ struct Launch {
     std::vector<int> ignored; // signals ignored before the program starts, as by trap ''
     int err = -1;             // standard error, when not the terminal
     bool background = false;  // as a job, started with &: the shell keeps the terminal
+    std::optional<std::vector<std::string>> environment; // in place of ours
 };
 
 void ignore(int signal_number) {
@@ -140,6 +144,13 @@ class OnTerminal : public testing::Test {
         setrlimit(RLIMIT_CORE, &no_core);
         for (const int signal_number : launch.ignored)
             ignore(signal_number);
+        std::vector<char*> variables;
+        if (launch.environment) {
+            for (const std::string& variable : *launch.environment)
+                variables.push_back(const_cast<char*>(variable.c_str()));
+            variables.push_back(nullptr);
+            environ = variables.data();
+        }
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -253,6 +264,67 @@ TEST_F(OnTerminal, WaitsOnAfterStopAndContinue) {
     expect_keys_swallowed_until_enter("abc", "the wait ended, or keys were echoed");
 }
 
+// --- the screen's form ------------------------------------------------------------------------
+
+// An environment that names a locale, and whether the screen shows in UTF-8 there.
+struct LocaleRow {
+    const char* name;
+    std::vector<std::string> environment;
+    bool utf8;
+};
+
+void PrintTo(const LocaleRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+// Whether the locale exists here makes no difference: only its name counts.
+const LocaleRow locales[] = {
+    {"CUtf8", {"LANG=C.UTF-8"}, true},
+    {"JapaneseUtf8", {"LANG=ja_JP.UTF-8"}, true},
+    {"LowerCaseUtf8", {"LANG=en_US.utf8"}, true},
+    {"CtypeOverLang", {"LC_CTYPE=ja_JP.UTF-8", "LANG=C"}, true},
+    {"EmptyAllSkipped", {"LC_ALL=", "LANG=C.UTF-8"}, true},
+    {"AllOverLang", {"LC_ALL=ja_JP.UTF-8", "LANG=C"}, true},
+    {"AllCOverUtf8Lang", {"LC_ALL=C", "LANG=ja_JP.UTF-8"}, false},
+    {"LangC", {"LANG=C"}, false},
+    {"ShiftJisLocale", {"LANG=ja_JP.SJIS"}, false},
+    {"NoLocale", {}, false},
+};
+
+class ScreenByLocale : public OnTerminal, public testing::WithParamInterface<LocaleRow> {};
+
+TEST_P(ScreenByLocale, TheTerminalReceivesTheFormItsLocaleNames) {
+    const LocaleRow& row = GetParam();
+    Launch launch;
+    launch.environment = row.environment;
+    start(launch);
+    std::string screen = read_screen(prompt);
+    wait_until([this] { return in_key_mode(); }, "the terminal to leave echo mode");
+    type("\r");
+    screen += read_screen("\r\n");
+    EXPECT_EQ(exit_status(), 1);
+    EXPECT_EQ(screen, row.utf8 ? e2e::usage_screen_in_utf8() : e2e::usage_screen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ScreenByLocale, testing::ValuesIn(locales),
+                         [](const testing::TestParamInfo<LocaleRow>& info) {
+                             return info.param.name;
+                         });
+
+// A file or a pipe gets the bytes as they are, whatever the locale says.
+TEST_F(OnTerminal, ErrorIntoAPipeGetsShiftJisUnderAUtf8Locale) {
+    Pipe err;
+    Launch launch;
+    launch.err = err.write_end.get();
+    launch.environment = {"LANG=ja_JP.UTF-8"};
+    start(launch);
+    err.write_end.reset();
+    wait_for_the_wait();
+    type("\r");
+    EXPECT_EQ(exit_status(), 1);
+    EXPECT_EQ(e2e::contents_of(err.read_end.get()), e2e::usage_screen());
+}
+
 // An Enter typed before the screen shows must not end a wait that the user has not seen yet.
 // Without the mapping of CR to line feed, the early Enter waits in the queue as the very key
 // that ends the wait.
@@ -350,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::ValuesIn(endings),
 // the wait meets the closed pipe.
 TEST_F(OnTerminal, RestoresTheTerminalWhenTheLastLineEndMeetsAClosedPipe) {
     Pipe err;
-    start({false, {}, err.write_end.get()});
+    start({false, {}, err.write_end.get(), false, std::nullopt});
     err.write_end.reset();
     wait_until(
         [&] {
@@ -368,7 +440,7 @@ TEST_F(OnTerminal, RestoresTheTerminalWhenTheLastLineEndMeetsAClosedPipe) {
 
 // trap '' HUP INT: what our parent ignores, we ignore too, Ctrl-C included.
 TEST_F(OnTerminal, KeepsIgnoredSignalsIgnored) {
-    start({false, {SIGHUP, SIGINT, SIGUSR1}, -1});
+    start({false, {SIGHUP, SIGINT, SIGUSR1}, -1, false, std::nullopt});
     wait_for_the_wait();
     for (const int signal_number : {SIGHUP, SIGINT, SIGUSR1})
         ASSERT_EQ(kill(job, signal_number), 0);
@@ -389,7 +461,7 @@ class StopSignal : public OnTerminal,
 // key mode at once.
 TEST_P(StopSignal, LeavesTheTerminalSoundAndTheWaitInKeyMode) {
     const auto& [stop, job_control] = GetParam();
-    start({job_control, {}, -1});
+    start({job_control, {}, -1, false, std::nullopt});
     wait_for_the_wait();
     send(stop);
     if (!job_control) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks ./release: run twice, in clean clones of HEAD at two paths, with other time zones and
 # umasks, at different times, it must give the same files byte for byte; then each file is tried
-# where it is used: lintian on the .deb and the end-to-end table against its program; the
+# where it is used: lintian on the .deb and the end-to-end table against its program, its man
+# pages rendered and the Japanese one found in a Japanese locale; the
 # tarball's program must be static and convert the example; the Windows program converts the
 # example under Wine (after the table, which also makes the wine prefix); the DOS program
 # converts it under DOSBox, from the zip and from drive A: with the floppy image mounted.
@@ -88,16 +89,32 @@ dpkg-deb -x "$dist/$deb" "$try/deb"
 problems=""
 "$here/run_cases.sh" "$write_cases" "$try/deb/usr/bin/zurvodat" "$try/deb-cases" deb ||
     problems+=" the end-to-end table;"
-zcat "$try/deb/usr/share/man/man1/zurvodat.1.gz" | head -n 1 | grep -qF "zurvodat $version" ||
-    problems+=" the man page's title has not the version $version;"
-extra_result "the .deb's program passes the table; its man page names the version" "$problems"
+for page in man1 ja/man1; do
+    zcat "$try/deb/usr/share/man/$page/zurvodat.1.gz" | head -n 1 | grep -qF "zurvodat $version" ||
+        problems+=" the $page page's title has not the version $version;"
+done
+extra_result "the .deb's program passes the table; its man pages name the version" "$problems"
+
+# man takes the Japanese page in a Japanese locale, which is made here, as few machines have it.
+problems=$("$top/tests/docs/man_pages_render.sh" \
+    "$try"/deb/usr/share/man/{man1,ja/man1}/zurvodat.1.gz 2>&1 | tr '\n' ' ') ||
+    problems+=" the man pages don't render cleanly;"
+mkdir -p "$try/locales"
+localedef -i ja_JP -f UTF-8 "$try/locales/ja_JP.UTF-8" 2>/dev/null || true
+found=$(env -u LC_ALL LOCPATH="$try/locales" LANG=ja_JP.UTF-8 MANPATH="$try/deb/usr/share/man" \
+    man -w zurvodat 2>/dev/null) || true
+[ "$found" = "$try/deb/usr/share/man/ja/man1/zurvodat.1.gz" ] ||
+    problems+=" LANG=ja_JP.UTF-8 man finds ${found:-nothing};"
+extra_result "the .deb's man pages render without warnings; a Japanese locale finds the Japanese one" \
+    "$problems"
 
 # --- the tarball ---------------------------------------------------------------------------
 tar -C "$try" -xzf "$dist/$tarball"
 folder=$try/zurvodat-$version
 problems=$(static_problems "$folder/zurvodat")
 members=$(tar -tzf "$dist/$tarball" | sort | tr '\n' ' ')
-[ "$members" = "$(printf "zurvodat-$version/%s " "" LICENSE README.md zurvodat zurvodat.1)" ] ||
+[ "$members" = "$(printf "zurvodat-$version/%s " "" LICENSE README.ja.md README.md ja/ \
+    ja/zurvodat.1 zurvodat zurvodat.1)" ] ||
     problems+=" members: $members;"
 mkdir "$try/tar-example"
 cp "$examples/zurvo.dat" "$try/tar-example/"
@@ -108,11 +125,15 @@ extra_result "the tarball's program is static and converts the example" "$proble
 # --- Windows -------------------------------------------------------------------------------
 unzip -q "$dist/$windows_zip" -d "$try/windows"
 problems=""
-[ "$(listing "$try/windows")" = "LICENSE.txt README.txt zurvodat.exe " ] ||
+[ "$(listing "$try/windows")" = "LICENSE.txt README.ja.txt README.txt zurvodat.exe " ] ||
     problems+=" members: $(listing "$try/windows");"
-for text in README.txt LICENSE.txt; do
+for text in README.txt README.ja.txt LICENSE.txt; do
     crlf_only "$try/windows/$text" || problems+=" $text has lines without CR LF;"
 done
+# Notepad on every Windows reads UTF-8 as such by its byte-order mark.
+[ "$(head -c 3 "$try/windows/README.ja.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] &&
+    iconv -f UTF-8 -t UTF-8 "$try/windows/README.ja.txt" >/dev/null 2>&1 ||
+    problems+=" README.ja.txt is not UTF-8 with a byte-order mark;"
 "$top/tests/windows/run_cases.sh" "$write_cases" "$try/windows/zurvodat.exe" "$work" ||
     problems+=" the end-to-end table under Wine;"
 cp "$examples/zurvo.dat" "$try/windows/"
@@ -122,7 +143,7 @@ bounded "$emulator_timeout" "the Windows zip's program on the example" \
     wine zurvodat.exe -c </dev/null >rows.csv || problems+=" status $?;"
 cd - >/dev/null
 problems+=$(example_problems "$try/windows" "$try/windows/rows.csv")
-extra_result "Windows zip: CR LF texts; under Wine its program passes the table, converts the example" \
+extra_result "Windows zip: CR LF texts, the Japanese one marked UTF-8; under Wine its program passes the table, converts the example" \
     "$problems"
 
 # --- MS-DOS --------------------------------------------------------------------------------

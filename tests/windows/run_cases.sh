@@ -199,6 +199,12 @@ on_terminal() { # folder, command
     session=$last_started
     session_command=$2
 }
+# Until FOLDER's screen shows the prompt (within the run's limit), and the program reads keys.
+wait_for_prompt() { # folder
+    wait_until "$run_timeout" grep -qs 'Hit RET key to quit' "$1/screen" ||
+        complain "no prompt on the screen in $1 within ${run_timeout}s"
+    sleep 1 # the prompt shows just before the program starts to read
+}
 end_of_terminal() {
     terminal_status=0
     finish_bounded "$session" "$run_timeout" "$session_command in a console" ||
@@ -216,18 +222,36 @@ extra_result nul_input_ends_the_wait_in_a_console "$problems"
 # The console's own keys: typed ones must not show, and Enter must end the wait with status 1.
 folder=$extras/CONSOLE
 on_terminal "$folder" "wine '$exe'"
-problems=""
-prompt_shown() { grep -q 'Hit RET key to quit' "$folder/screen" 2>/dev/null; }
-wait_until "$run_timeout" prompt_shown || problems+=" no prompt within ${run_timeout}s;"
-sleep 1 # the prompt shows just before the program starts to read
+wait_for_prompt "$folder"
 printf 'xyz' >&"$keys"
 sleep 1
+problems=""
 grep -q 'xyz' "$folder/screen" && problems+=" typed keys were echoed;"
 printf '\r' >&"$keys"
 end_of_terminal
 [ "$terminal_status" = 1 ] || problems+=" status $terminal_status;"
 grep -q 'Hit RET key to quit' "$folder/screen" || problems+=" no prompt on the screen;"
 extra_result console_waits_for_enter_without_echo "$problems"
+
+# A console at code page 437, as on an English Windows: the screen still reads as Japanese there
+# (Wine shows the console's UTF-16 to the terminal in the terminal's own UTF-8), and standard
+# error redirected from it still gets the Shift_JIS bytes.
+folder=$extras/CODE_PAGE
+mkdir -p "$folder"
+on_terminal "$folder" "LC_ALL=C.UTF-8 wine cmd /c 'chcp 437 >nul & $(windows_path "$exe")'"
+wait_for_prompt "$folder"
+printf '\r' >&"$keys"
+end_of_terminal
+problems=""
+while IFS= read -r line; do
+    grep -qF "$line" "$folder/screen" || problems+=" not on the screen: $line;"
+done < <(iconv -f CP932 -t UTF-8 "$usage_case/err.bin" | tr -d '\r' | grep .)
+[ "$terminal_status" = 1 ] || problems+=" status $terminal_status;"
+rm "$folder/keys"
+on_terminal "$folder" "wine cmd /c 'chcp 437 >nul & $(windows_path "$exe") < NUL 2> GOTERR.BIN'"
+end_of_terminal
+cmp -s "$folder/GOTERR.BIN" "$usage_case/err.bin" || problems+=" redirected: not the Shift_JIS bytes;"
+extra_result japanese_screen_on_a_code_page_437_console "$problems"
 extras_summary
 
 check_table "$cases_dir" windows && [ "$status" -eq 0 ] && [ "$extras_failed" -eq 0 ]
