@@ -199,7 +199,7 @@ start_display() { # folder for the display's number
             3>"$1/display" 2>/dev/null </dev/null
         display_server=$last_started
         wait_until "$display_seconds" test -s "$1/display" || true
-        DISPLAY=:$(cat "$1/display")
+        DISPLAY=:$(cat "$1/display" 2>/dev/null || true)
         export DISPLAY
         xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
         complain "no X display on try $try of 3"
@@ -209,7 +209,8 @@ start_display() { # folder for the display's number
     return 1
 }
 
-# The console's key wait, typed into DOSBox's window; its problems go into key_problems.
+# The console's key wait, typed into DOSBox's window; its problems go into key_problems. A tool
+# that fails here is one of them, never the end of the runner.
 key_wait() {
     local folder=$work/KEYS window status=0 dosbox
     key_problems=""
@@ -221,15 +222,15 @@ key_wait() {
     wait_until "$session_seconds" test -f "$folder/READY.TXT" ||
         key_problems+=" the batch never started (no READY.TXT within ${session_seconds}s);"
     sleep 1 # the program starts to wait just after the batch has written READY.TXT
-    window=$(xdotool search --name DOSBox | head -n 1)
+    window=$(xdotool search --name DOSBox 2>/dev/null | head -n 1) || true
     if [ -z "$window" ]; then
         key_problems+=" no DOSBox window;"
     else
         xdotool mousemove --window "$window" 50 50 windowfocus "$window" 2>/dev/null || true
-        xdotool type --delay 100 xyz
+        xdotool type --delay 100 xyz || key_problems+=" keys not typed;"
         sleep 1
-        import -window root "$folder/screen.png"
-        xdotool key Return
+        import -window root "$folder/screen.png" || key_problems+=" no screenshot;"
+        xdotool key Return || key_problems+=" Enter not typed;"
     fi
     finish_dosbox "$dosbox" "$session_seconds" "$work/keys.log" || status=$?
     kill "$display_server" 2>/dev/null || true

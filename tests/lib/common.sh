@@ -271,6 +271,7 @@ finish_dosbox() { # process, seconds, log
     if [ "$status" -ne 0 ]; then
         complain "DOSBox ended with status $status; the end of its log:"
         tail -20 "$3" >&2
+        echo >&2 # the log may end inside a line
     fi
     return "$status"
 }
