@@ -5,7 +5,8 @@
 # pages rendered and the Japanese one found in a Japanese locale; the
 # tarball's program must be static and convert the example; the Windows program converts the
 # example under Wine (after the table, which also makes the wine prefix); the DOS program
-# converts it under DOSBox, from the zip and from drive A: with the floppy image mounted.
+# converts it under DOSBox, from the zip and from drive A: with the floppy image mounted; the
+# page, opened from disk in headless Chromium, converts the example.
 #   check_release.sh WRITE_CASES WORK_DIR
 # WORK_DIR keeps the clones and the unpacked files for a look after a failure, and the wine
 # prefix from one run to the next.
@@ -64,7 +65,8 @@ tarball=zurvodat-$version-linux-x86_64.tar.gz
 windows_zip=zurvodat-$version-windows-x64.zip
 dos_zip=zurvodat-$version-msdos.zip
 image=zurvodat-$version-msdos.img
-names=$(printf '%s\n' "$deb" "$tarball" "$windows_zip" "$dos_zip" "$image" SHA256SUMS | sort |
+web_page=zurvodat-$version-web.html
+names=$(printf '%s\n' "$deb" "$tarball" "$windows_zip" "$dos_zip" "$image" "$web_page" SHA256SUMS | sort |
     tr '\n' ' ')
 
 problems=""
@@ -180,6 +182,15 @@ for file in LICENSE.TXT README.TXT ZURVODAT.COM; do
     cmp -s "$dos/$file" "$dos/FROMA/$file" || problems+=" A:\\$file is not the zip's;"
 done
 extra_result "the DOS program converts the example from the zip and from the floppy in A:" "$problems"
+
+# --- the page ------------------------------------------------------------------------------
+mkdir "$try/page"
+problems=""
+timeout -k 10 150 node "$top/tests/web/convert_with_page.js" "${CHROMIUM:-chromium}" \
+    "$dist/$web_page" "$examples/zurvo.dat" "$try/page/zurvo.csv" || problems+=" status $?;"
+problems+=$(example_problems "$try/page" "$try/page/zurvo.csv")
+grep -q -F "$clones" "$dist/$web_page" && problems+=" holds a build path;"
+extra_result "the page, opened from disk in Chromium, converts the example" "$problems"
 
 # --- build paths ---------------------------------------------------------------------------
 problems=""

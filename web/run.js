@@ -1,0 +1,41 @@
+// One run of the converter's WebAssembly module, as a process: a command line and the chosen
+// file in, the exit status and both output channels out. Shared by the page and by the tests
+// that run the module under node, so both drive it the same way.
+"use strict";
+
+// The core never reads past this many bytes of a log, so a caller need read no more of a file.
+const logReadLimit = 4096;
+
+// file: the file's first bytes (as many as it has, or more than the module reads) and its
+// whole size; null when there is no file at all.
+function runZurvodat(module, args, file) {
+  // The core's statics belong to one run, so every run gets an instance of its own.
+  const exports = new WebAssembly.Instance(module, {}).exports;
+  const memory = () => new Uint8Array(exports.memory.buffer);
+  const commandLine = new TextEncoder().encode(args.map((a) => a + "\0").join(""));
+  if (commandLine.length > exports.zurvodat_arguments_capacity())
+    throw new Error("command line too long for the module");
+  memory().set(commandLine, exports.zurvodat_arguments_buffer());
+  let size = -1;
+  if (file) {
+    const first = file.bytes.subarray(0, exports.zurvodat_log_capacity());
+    memory().set(first, exports.zurvodat_log_buffer());
+    size = Math.min(file.size, exports.zurvodat_log_capacity());
+  }
+  try {
+    exports.zurvodat_run(args.length, size);
+  } catch (stop) {
+    if (!(stop instanceof WebAssembly.RuntimeError)) throw stop;
+  }
+  const status = exports.zurvodat_status();
+  // A trap before any status was set is a fault of the module, not the end of the run.
+  if (status < 0) throw new Error("the module stopped without an exit status");
+  const slice = (at, size) => memory().slice(at, at + size);
+  return {
+    status,
+    out: slice(exports.zurvodat_output(), exports.zurvodat_output_size()),
+    err: slice(exports.zurvodat_error(), exports.zurvodat_error_size()),
+  };
+}
+
+if (typeof module !== "undefined") module.exports = { runZurvodat, logReadLimit };
