@@ -186,8 +186,9 @@ extra_result "the DOS program converts the example from the zip and from the flo
 # --- the page ------------------------------------------------------------------------------
 mkdir "$try/page"
 problems=""
-timeout -k 10 150 node "$top/tests/web/convert_with_page.js" "${CHROMIUM:-chromium}" \
-    "$dist/$web_page" "$examples/zurvo.dat" "$try/page/zurvo.csv" || problems+=" status $?;"
+bounded 150 "the page in Chromium on the example" node "$top/tests/web/convert_with_page.js" \
+    "${CHROMIUM:-chromium}" "$dist/$web_page" "$examples/zurvo.dat" "$try/page/zurvo.csv" \
+    </dev/null || problems+=" status $?;"
 problems+=$(example_problems "$try/page" "$try/page/zurvo.csv")
 grep -q -F "$clones" "$dist/$web_page" && problems+=" holds a build path;"
 extra_result "the page, opened from disk in Chromium, converts the example" "$problems"
