@@ -1,8 +1,12 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Every row a reader is shown must be one the program writes: each row in the docs named is a
 # line of the bundled example's rows, and each doc shows at least one.
 #   rows_are_real.sh EXAMPLE_CSV DOC...
 set -eu
+# shellcheck source=../lib/common.sh
+. "$(dirname "$0")/../lib/common.sh"
+
+expect_arguments 2 any "EXAMPLE_CSV DOC..." $#
 example=$1
 shift
 status=0

@@ -21,27 +21,24 @@
 # text, written out by LAUNCH.COM afterwards, shows what the keys did; a screenshot of it is
 # kept in WORK_DIR/KEYS/screen.png.
 #
-# DOSBOX_TIMEOUT (seconds, 300 unless set) bounds each session, so a hang can't stall a run.
+# DOSBOX_TIMEOUT (seconds, 300 unless set) bounds each session; a session that runs out is
+# stopped, and the case it was in is named.
 set -euo pipefail
+# shellcheck source=../lib/common.sh
+. "$(dirname "$0")/../lib/common.sh"
 
-if [ $# -ne 3 ]; then
-    echo "usage: run_cases.sh WRITE_CASES DOS_BUILD_DIR WORK_DIR" >&2
-    exit 2
-fi
+expect_arguments 3 3 "WRITE_CASES DOS_BUILD_DIR WORK_DIR" $#
 write_cases=$1
 dos_build=$2
 work=$3
-here=$(cd "$(dirname "$0")" && pwd)
 
-rm -rf "$work"
+remove_tree "$work"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 "$write_cases" "$work"
+require_table "$work"
 cp "$dos_build/zurvodat.com" "$work/ZURVODAT.COM"
 cp "$dos_build/launch.com" "$work/LAUNCH.COM"
-
-# DOS batch files want CR LF.
-dos_lines() { sed 's/$/\r/'; }
 
 # STATUS.BAT FILE writes the exit status of the command before it into FILE. IF ERRORLEVEL n
 # holds for a status of n or more, so the tests run from 255 down. No IF line redirects: the
@@ -57,7 +54,7 @@ dos_lines() { sed 's/$/\r/'; }
         echo "GOTO END"
     done
     echo ":END"
-} | dos_lines >"$work/STATUS.BAT"
+} | crlf >"$work/STATUS.BAT"
 
 # The DOS shell passes a command tail, not a list: an argument can't hold a blank or a tab or
 # be empty, and <, > and | would be taken as redirections. No case may need one.
@@ -65,7 +62,7 @@ dos_arguments() { # case folder
     local tail="" argument
     while IFS= read -r argument; do
         if [ -z "$argument" ] || [[ "$argument" =~ [[:blank:]\<\>\|] ]]; then
-            echo "run_cases.sh: case $1 has an argument the DOS shell can't pass: '$argument'" >&2
+            complain "case $1 has an argument the DOS shell can't pass: '$argument'"
             return 1
         fi
         tail+=" ${argument//%/%%}"
@@ -77,7 +74,7 @@ dos_arguments() { # case folder
 # parameter block, two one-sector FATs, a root folder of 64 entries, 313 free clusters.
 make_floppy() { # file
     head -c 163840 /dev/zero >"$1"
-    put() { printf "$2" | dd of="$1" bs=1 seek="$3" conv=notrunc status=none; }
+    put() { printf '%b' "$2" | dd of="$1" bs=1 seek="$3" conv=notrunc status=none; }
     put "$1" '\xEB\x3C\x90MSDOS5.0\x00\x02\x01\x01\x00\x02\x40\x00\x40\x01\xFE\x01\x00\x08\x00\x01\x00' 0
     put "$1" '\x55\xAA' 510
     put "$1" '\xFE\xFF\xFF' 512
@@ -87,15 +84,9 @@ make_floppy() { # file
 # Conversions of the full ring (about 14 KB of rows each) onto the floppy: the first eleven
 # fit, the twelfth meets the full disk.
 full_runs=14
-folder_of() { # case name
-    local folder
-    folder=$(awk -v name="$1" '$2 == name { print $1 }' "$work/index.txt")
-    [ -n "$folder" ] || { echo "run_cases.sh: no case $1" >&2; return 1; }
-    echo "$folder"
-}
-full_ring=$(folder_of convert_full_ring)
+full_ring=$(folder_of "$work" convert_full_ring)
 # A case again, with a tail that must split into the same arguments.
-cp -r "$work/$(folder_of convert_dash_c)" "$work/TAIL"
+cp -r "$work/$(folder_of "$work" convert_dash_c)" "$work/TAIL"
 tab=$'\t'
 mkdir "$work/FULL"
 cp "$work/$full_ring/zurvo.dat" "$work/FULL/"
@@ -110,125 +101,53 @@ needed=$(($(awk '/dos_memory_paragraphs = / { print $1 }' "$dos_build/zurvodat.m
 loaded=$(((256 + $(stat -c %s "$work/ZURVODAT.COM") + 15) / 16))
 small_memory=$(((needed + loaded) / 2))
 
-{
-    echo "@ECHO OFF"
-    while read -r folder name; do
-        arguments=$(dos_arguments "$folder")
-        echo "REM $name"
-        echo "CD \\$folder"
-        echo "C:\\LAUNCH.COM GOTERR.BIN C:\\ZURVODAT.COM$arguments <STDIN.BIN >GOTOUT.BIN"
-        echo "CALL C:\\STATUS.BAT GOTST.TXT"
-        echo "CD \\"
-    done <"$work/index.txt"
-    echo "REM a tail of tabs and blanks around the switch"
-    echo "CD \\TAIL"
-    echo "C:\\LAUNCH.COM GOTERR.BIN C:\\ZURVODAT.COM $tab  -c $tab <STDIN.BIN >GOTOUT.BIN"
-    echo "CALL C:\\STATUS.BAT GOTST.TXT"
-    echo "CD \\"
-    echo "REM a folder in the file's place"
-    echo "CD \\FOLDER"
-    echo "C:\\LAUNCH.COM GOTERR.BIN C:\\ZURVODAT.COM -c <NUL >GOTOUT.BIN"
-    echo "CALL C:\\STATUS.BAT GOTST.TXT"
-    echo "CD \\"
-    echo "REM disk full"
-    echo "CD \\FULL"
-    for ((i = 1; i <= full_runs; i++)); do
-        echo "C:\\LAUNCH.COM ERR$i.BIN C:\\ZURVODAT.COM -c <NUL >A:\\OUT$i.CSV"
-        echo "CALL C:\\STATUS.BAT ST$i.TXT"
+# The session's batch, and each run's name and status file in the order it runs them: a session
+# that runs out of time stopped in the first run without its status.
+batch=("@ECHO OFF")
+runs=()
+add_run() { # name, folder, LAUNCH.COM's command tail, status file
+    batch+=("REM $1" "CD \\$2" "C:\\LAUNCH.COM $3" "CALL C:\\STATUS.BAT $4" "CD \\")
+    runs+=("$2/$4 $1")
+}
+while read -r folder name; do
+    arguments=$(dos_arguments "$folder")
+    add_run "$name" "$folder" "GOTERR.BIN C:\\ZURVODAT.COM$arguments <STDIN.BIN >GOTOUT.BIN" GOTST.TXT
+done <"$work/index.txt"
+add_run tail_of_tabs_and_blanks TAIL \
+    "GOTERR.BIN C:\\ZURVODAT.COM $tab  -c $tab <STDIN.BIN >GOTOUT.BIN" GOTST.TXT
+add_run folder_in_place_of_file FOLDER "GOTERR.BIN C:\\ZURVODAT.COM -c <NUL >GOTOUT.BIN" GOTST.TXT
+for ((i = 1; i <= full_runs; i++)); do
+    add_run "disk_full (run $i)" FULL "ERR$i.BIN C:\\ZURVODAT.COM -c <NUL >A:\\OUT$i.CSV" ST$i.TXT
+done
+add_run too_little_memory SMALL \
+    "-m $small_memory GOTERR.BIN C:\\ZURVODAT.COM -c <NUL >GOTOUT.BIN" GOTST.TXT
+add_run nul_input_ends_the_wait NULLIN "GOTERR.BIN C:\\ZURVODAT.COM <NUL >GOTOUT.BIN" GOTST.TXT
+batch+=(EXIT)
+printf '%s\n' "${batch[@]}" | crlf >"$work/RUN.BAT"
+
+stopped_in() {
+    local run
+    for run in "${runs[@]}"; do
+        [ -f "$work/${run%% *}" ] || {
+            echo "${run#* }"
+            return
+        }
     done
-    echo "CD \\"
-    echo "REM too little memory"
-    echo "CD \\SMALL"
-    echo "C:\\LAUNCH.COM -m $small_memory GOTERR.BIN C:\\ZURVODAT.COM -c <NUL >GOTOUT.BIN"
-    echo "CALL C:\\STATUS.BAT GOTST.TXT"
-    echo "CD \\"
-    echo "REM NUL as standard input"
-    echo "CD \\NULLIN"
-    echo "C:\\LAUNCH.COM GOTERR.BIN C:\\ZURVODAT.COM <NUL >GOTOUT.BIN"
-    echo "CALL C:\\STATUS.BAT GOTST.TXT"
-    echo "CD \\"
-    echo "EXIT"
-} | dos_lines >"$work/RUN.BAT"
-
-# A DOSBox configuration with these autoexec lines after drive C: is mounted and made current.
-dosbox_conf() { # autoexec line...
-    cat <<CONF
-[sdl]
-fullscreen=false
-output=surface
-[dosbox]
-machine=svga_s3
-memsize=16
-[cpu]
-core=auto
-cputype=auto
-cycles=max
-[mixer]
-nosound=true
-[midi]
-mpu401=none
-mididevice=none
-[sblaster]
-sbtype=none
-[gus]
-gus=false
-[speaker]
-pcspeaker=false
-tandy=off
-disney=false
-[joystick]
-joysticktype=none
-[serial]
-serial1=disabled
-serial2=disabled
-serial3=disabled
-serial4=disabled
-[autoexec]
-mount c "$work"
-c:
-CONF
-    printf '%s\n' "$@"
-}
-dosbox_conf "imgmount a \"$work/FLOPPY.IMG\" -t floppy" RUN.BAT >"$work/dosbox.conf"
-
-timeout_seconds=${DOSBOX_TIMEOUT:-300}
-# Runs DOSBox on a configuration; its log goes to WORK_DIR/NAME.log. Status as DOSBox's.
-run_dosbox() { # name
-    local status=0
-    timeout --kill-after=10 "$timeout_seconds" \
-        dosbox -conf "$work/$1.conf" -exit >"$work/$1.log" 2>&1 || status=$?
-    if [ "$status" -ne 0 ]; then
-        echo "run_cases.sh: DOSBox ended with status $status" \
-            "(124: not done within ${timeout_seconds}s); the end of its log:" >&2
-        tail -20 "$work/$1.log" >&2
-    fi
-    return "$status"
+    echo "none of the runs (all of them ended)"
 }
 
+session_seconds=${DOSBOX_TIMEOUT:-300}
+dosbox_conf "$work" "imgmount a \"$work/FLOPPY.IMG\" -t floppy" RUN.BAT >"$work/dosbox.conf"
 echo "DOS: zurvodat.com is $(stat -c %s "$work/ZURVODAT.COM") bytes"
 session=0
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy run_dosbox dosbox || session=$?
+run_dosbox "$session_seconds" "$work/dosbox.conf" "$work/dosbox.log" || session=$?
+[ "$session" -eq 0 ] || complain "the DOSBox session stopped in $(stopped_in)"
 
 extras_label=dos
-. "$here/../e2e/extra_checks.sh"
-# A run that must end with this status and standard error, and nothing on standard output.
-quiet_outcome() { # folder, status, file with the standard error it should have
-    outcome "$@"
-    [ -f "$1/GOTOUT.BIN" ] && [ ! -s "$1/GOTOUT.BIN" ] || echo " stdout$(bytes_in "$1/GOTOUT.BIN");"
-}
-
-as_expected() { # case folder: what it got, against what it should have
-    local problems=""
-    cmp -s "$1/out.bin" "$1/GOTOUT.BIN" || problems+=" stdout$(bytes_in "$1/GOTOUT.BIN");"
-    cmp -s "$1/err.bin" "$1/GOTERR.BIN" || problems+=" stderr$(bytes_in "$1/GOTERR.BIN");"
-    [ "$(status_in "$1/GOTST.TXT")" = "$(status_in "$1/status.txt")" ] ||
-        problems+=" status $(status_in "$1/GOTST.TXT");"
-    echo "$problems"
-}
-extra_result tail_of_tabs_and_blanks "$(as_expected "$work/TAIL")"
+extra_result tail_of_tabs_and_blanks "$(case_problems "$work/TAIL")"
 
 extra_result folder_in_place_of_file \
-    "$(quiet_outcome "$work/FOLDER" 1 <(printf 'zurvo.dat: Permission denied\r\n'))"
+    "$(outcome "$work/FOLDER" 1 <(printf 'zurvo.dat: Permission denied\r\n') /dev/null)"
 
 # Successes until the disk is full, then only the write error.
 problems=""
@@ -247,78 +166,86 @@ extra_result disk_full "$problems"
 # A log that may not be written must still convert: it is opened for reading only. DOSBox
 # refuses a write access only where the host refuses it (the read-only attribute of its FAT
 # images it ignores), and root passes by host permissions, so a runner that is root starts
-# this session as nobody.
+# this session as nobody. Its problems go into read_only_problems.
 read_only_log() {
-    local folder=$work/READONLY as_user=() problems=""
+    local folder=$work/READONLY as_user=() status=0
+    read_only_problems=""
     [ "$(id -u)" -ne 0 ] || as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
     chmod 0444 "$folder/zurvo.dat"
     chmod 0777 "$folder"
-    dosbox_conf 'CD \READONLY' 'C:\LAUNCH.COM GOTERR.BIN C:\ZURVODAT.COM -c <NUL >GOTOUT.BIN' \
+    dosbox_conf "$work" 'CD \READONLY' \
+        'C:\LAUNCH.COM GOTERR.BIN C:\ZURVODAT.COM -c <NUL >GOTOUT.BIN' \
         'CALL C:\STATUS.BAT GOTST.TXT' EXIT >"$work/readonly.conf"
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout --kill-after=10 "$timeout_seconds" \
-        "${as_user[@]}" dosbox -conf "$work/readonly.conf" -exit >"$work/readonly.log" 2>&1 ||
-        problems+=" DOSBox ended with $?;"
-    echo "$problems$(as_expected "$folder")"
+    run_dosbox "$session_seconds" "$work/readonly.conf" "$work/readonly.log" "${as_user[@]}" ||
+        status=$?
+    [ "$status" -eq 0 ] || read_only_problems+=" DOSBox ended with $status;"
+    read_only_problems+=$(case_problems "$folder")
 }
-extra_result read_only_log "$(read_only_log)"
-extra_result too_little_memory "$(quiet_outcome "$work/SMALL" 1 <(printf 'Not enough memory\r\n'))"
-extra_result nul_input_ends_the_wait \
-    "$(quiet_outcome "$work/NULLIN" 1 "$work/$(folder_of usage_without_arguments)/err.bin")"
+read_only_log
+extra_result read_only_log "$read_only_problems"
+extra_result too_little_memory \
+    "$(outcome "$work/SMALL" 1 <(printf 'Not enough memory\r\n') /dev/null)"
+extra_result nul_input_ends_the_wait "$(outcome "$work/NULLIN" 1 \
+    "$work/$(folder_of "$work" usage_without_arguments)/err.bin" /dev/null)"
 
 # Starts Xvfb on a display it finds free and exports DISPLAY once clients can connect; a
 # server that has gone by then (another one took the display meanwhile) is started again.
-start_display() {
-    local try waited
+display_seconds=30
+start_display() { # folder for the display's number
+    local try
     for try in 1 2 3; do
-        rm -f "$work/KEYS/display"
-        Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/KEYS/display" 2>/dev/null &
-        display_server=$!
-        waited=0
-        until [ -s "$work/KEYS/display" ] || [ "$waited" -ge 300 ]; do
-            sleep 0.1
-            waited=$((waited + 1))
-        done
-        export DISPLAY=:$(cat "$work/KEYS/display")
+        rm -f "$1/display"
+        start_bounded "$session_seconds" Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp \
+            3>"$1/display" 2>/dev/null </dev/null
+        display_server=$last_started
+        wait_until "$display_seconds" test -s "$1/display" || true
+        DISPLAY=:$(cat "$1/display" 2>/dev/null || true)
+        export DISPLAY
         xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
-        kill "$display_server" 2>/dev/null
-        wait "$display_server" 2>/dev/null
+        complain "no X display on try $try of 3"
+        kill "$display_server" 2>/dev/null || true
+        finish_bounded "$display_server" "$session_seconds" Xvfb 2>/dev/null || true
     done
     return 1
 }
 
-# The console's key wait, typed into DOSBox's window.
+# The console's key wait, typed into DOSBox's window; its problems go into key_problems. A tool
+# that fails here is one of them, never the end of the runner.
 key_wait() {
-    local folder=$work/KEYS problems="" dosbox window waited=0 status=0
-    dosbox_conf 'CD \KEYS' 'ECHO ready >READY.TXT' 'C:\ZURVODAT.COM' 'CALL C:\STATUS.BAT ST.TXT' \
-        'C:\LAUNCH.COM -s SCREEN.TXT' EXIT >"$work/keys.conf"
-    start_display || problems+=" no virtual display;"
-    SDL_AUDIODRIVER=dummy run_dosbox keys &
-    dosbox=$!
-    waited=0
-    until [ -f "$folder/READY.TXT" ] || [ "$waited" -ge 600 ]; do sleep 0.1; waited=$((waited + 1)); done
+    local folder=$work/KEYS window status=0 dosbox
+    key_problems=""
+    dosbox_conf "$work" 'CD \KEYS' 'ECHO ready >READY.TXT' 'C:\ZURVODAT.COM' \
+        'CALL C:\STATUS.BAT ST.TXT' 'C:\LAUNCH.COM -s SCREEN.TXT' EXIT >"$work/keys.conf"
+    start_display "$folder" || key_problems+=" no virtual display;"
+    SDL_AUDIODRIVER=dummy start_dosbox "$session_seconds" "$work/keys.conf" "$work/keys.log"
+    dosbox=$last_started
+    wait_until "$session_seconds" test -f "$folder/READY.TXT" ||
+        key_problems+=" the batch never started (no READY.TXT within ${session_seconds}s);"
     sleep 1 # the program starts to wait just after the batch has written READY.TXT
-    window=$(xdotool search --name DOSBox | head -n 1)
+    window=$(xdotool search --name DOSBox 2>/dev/null | head -n 1) || true
     if [ -z "$window" ]; then
-        problems+=" no DOSBox window;"
+        key_problems+=" no DOSBox window;"
     else
         xdotool mousemove --window "$window" 50 50 windowfocus "$window" 2>/dev/null || true
-        xdotool type --delay 100 xyz
+        xdotool type --delay 100 xyz || key_problems+=" keys not typed;"
         sleep 1
-        import -window root "$folder/screen.png"
-        xdotool key Return
+        import -window root "$folder/screen.png" || key_problems+=" no screenshot;"
+        xdotool key Return || key_problems+=" Enter not typed;"
     fi
-    wait "$dosbox" || status=$?
-    kill "$display_server" 2>/dev/null
-    wait "$display_server" 2>/dev/null
-    [ "$status" -eq 0 ] || problems+=" DOSBox ended with $status;"
-    [ "$(status_in "$folder/ST.TXT")" = 1 ] || problems+=" status $(status_in "$folder/ST.TXT");"
+    finish_dosbox "$dosbox" "$session_seconds" "$work/keys.log" || status=$?
+    kill "$display_server" 2>/dev/null || true
+    finish_bounded "$display_server" "$session_seconds" Xvfb || true
+    [ "$status" -eq 0 ] || key_problems+=" DOSBox ended with $status;"
+    [ "$(status_in "$folder/ST.TXT")" = 1 ] || key_problems+=" status $(status_in "$folder/ST.TXT");"
     # The prompt's row holds the prompt alone: no key was echoed after it.
     grep -qx '\[Hit RET key to quit\] *'$'\r' "$folder/SCREEN.TXT" 2>/dev/null ||
-        problems+=" the prompt's row is not the prompt alone;"
-    grep -q '[xyz]\{3\}' "$folder/SCREEN.TXT" 2>/dev/null && problems+=" keys shown on the screen;"
-    echo "$problems"
+        key_problems+=" the prompt's row is not the prompt alone;"
+    if grep -q '[xyz]\{3\}' "$folder/SCREEN.TXT" 2>/dev/null; then
+        key_problems+=" keys shown on the screen;"
+    fi
 }
-extra_result console_key_wait "$(key_wait)"
+key_wait
+extra_result console_key_wait "$key_problems"
 extras_summary
 
-"$here/../e2e/check_cases.sh" "$work" dos && [ "$session" -eq 0 ] && [ "$extras_failed" -eq 0 ]
+check_table "$work" dos && [ "$session" -eq 0 ] && [ "$extras_failed" -eq 0 ]

@@ -12,11 +12,10 @@
 # prefix from one run to the next.
 set -euo pipefail
 export LC_ALL=C
+# shellcheck source=../lib/common.sh
+. "$(dirname "$0")/../lib/common.sh"
 
-if [ $# -ne 2 ]; then
-    echo "usage: check_release.sh WRITE_CASES WORK_DIR" >&2
-    exit 2
-fi
+expect_arguments 2 2 "WRITE_CASES WORK_DIR" $#
 write_cases=$(realpath "$1")
 mkdir -p "$2"
 work=$(realpath "$2")
@@ -27,11 +26,11 @@ commit=$(git -C "$top" rev-parse HEAD)
 [ -z "$(git -C "$top" status --porcelain)" ] ||
     echo "check_release: warning: uncommitted changes are not in the clones; checking $commit"
 
-# shellcheck source=../e2e/extra_checks.sh
-. "$here/../e2e/extra_checks.sh"
 extras_label=release
-# The names in a folder, on one line.
-listing() { ls "$1" | tr '\n' ' '; }
+# Far more than a conversion of the example takes under an emulator.
+emulator_timeout=120
+# The names in a folder, in order, on one line.
+listing() { find "$1" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | tr '\n' ' '; }
 # Whether every line of a file ends in CR LF.
 crlf_only() { [ -s "$1" ] && ! grep -q -v $'\r$' "$1"; }
 # The example's rows, from a program run in a folder that holds the example log.
@@ -47,7 +46,7 @@ static_problems() { # program
 
 # --- two runs of ./release -----------------------------------------------------------------
 clones=$work/clones
-rm -rf "$clones" "$work/try"
+remove_tree "$clones" "$work/try"
 first=$clones/a/zurvodat
 second=$clones/second-clone-at-a-longer-path/zurvodat
 for clone in "$first" "$second"; do
@@ -140,9 +139,11 @@ done
 "$top/tests/windows/run_cases.sh" "$write_cases" "$try/windows/zurvodat.exe" "$work" ||
     problems+=" the end-to-end table under Wine;"
 cp "$examples/zurvo.dat" "$try/windows/"
-(cd "$try/windows" && export WINEPREFIX=$work/wineprefix WINEDEBUG=-all \
-    WINEDLLOVERRIDES="mscoree,mshtml=" && timeout 120 wine zurvodat.exe -c </dev/null >rows.csv) ||
-    problems+=" status $?;"
+wine_environment "$work/wineprefix"
+cd "$try/windows"
+bounded "$emulator_timeout" "the Windows zip's program on the example" \
+    wine zurvodat.exe -c </dev/null >rows.csv || problems+=" status $?;"
+cd - >/dev/null
 problems+=$(example_problems "$try/windows" "$try/windows/rows.csv")
 extra_result "Windows zip: CR LF texts, the Japanese one marked UTF-8; under Wine its program passes the table, converts the example" \
     "$problems"
@@ -170,20 +171,11 @@ extra_result "the floppy image is a sound 1.44 MB FAT file system" "$problems"
 cp "$examples/zurvo.dat" "$dos/ZURVO.DAT"
 cp "$dist/$image" "$try/floppy.img"
 mkdir "$dos/FROMA"
-printf '%s\r\n' "@ECHO OFF" "ZURVODAT -c >FROMZIP.CSV" "A:\\ZURVODAT -c >FROMA.CSV" \
-    "COPY A:\\*.* FROMA >NUL" "EXIT" >"$dos/RUN.BAT"
-cat >"$try/dosbox.conf" <<CONF
-[cpu]
-cycles=max
-[autoexec]
-mount c "$dos"
-imgmount a "$try/floppy.img" -t floppy
-c:
-RUN.BAT
-CONF
+printf '%s\n' "@ECHO OFF" "ZURVODAT -c >FROMZIP.CSV" "A:\\ZURVODAT -c >FROMA.CSV" \
+    "COPY A:\\*.* FROMA >NUL" "EXIT" | crlf >"$dos/RUN.BAT"
+dosbox_conf "$dos" "imgmount a \"$try/floppy.img\" -t floppy" RUN.BAT >"$try/dosbox.conf"
 problems=""
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout --kill-after=10 120 \
-    dosbox -conf "$try/dosbox.conf" -exit >"$try/dosbox.log" 2>&1 || problems+=" DOSBox status $?;"
+run_dosbox "$emulator_timeout" "$try/dosbox.conf" "$try/dosbox.log" || problems+=" DOSBox status $?;"
 problems+=$(example_problems "$dos" "$dos/FROMZIP.CSV")
 problems+=$(example_problems "$dos" "$dos/FROMA.CSV")
 for file in LICENSE.TXT README.TXT ZURVODAT.COM; do
@@ -194,8 +186,9 @@ extra_result "the DOS program converts the example from the zip and from the flo
 # --- the page ------------------------------------------------------------------------------
 mkdir "$try/page"
 problems=""
-timeout -k 10 150 node "$top/tests/web/convert_with_page.js" "${CHROMIUM:-chromium}" \
-    "$dist/$web_page" "$examples/zurvo.dat" "$try/page/zurvo.csv" || problems+=" status $?;"
+bounded 150 "the page in Chromium on the example" node "$top/tests/web/convert_with_page.js" \
+    "${CHROMIUM:-chromium}" "$dist/$web_page" "$examples/zurvo.dat" "$try/page/zurvo.csv" \
+    </dev/null || problems+=" status $?;"
 problems+=$(example_problems "$try/page" "$try/page/zurvo.csv")
 grep -q -F "$clones" "$dist/$web_page" && problems+=" holds a build path;"
 extra_result "the page, opened from disk in Chromium, converts the example" "$problems"

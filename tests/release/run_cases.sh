@@ -3,26 +3,30 @@
 # static one or the one unpacked from the .deb:
 #   run_cases.sh WRITE_CASES PROGRAM WORK_DIR [LABEL]
 # WRITE_CASES (the host-built tests/e2e/write_cases) lays the cases out in WORK_DIR; each runs in
-# its own folder, and tests/e2e/check_cases.sh compares what it got with the table.
+# its own folder, and what it got is compared with the table.
 set -euo pipefail
+# shellcheck source=../lib/common.sh
+. "$(dirname "$0")/../lib/common.sh"
 
-if [ $# -lt 3 ] || [ $# -gt 4 ]; then
-    echo "usage: run_cases.sh WRITE_CASES PROGRAM WORK_DIR [LABEL]" >&2
-    exit 2
-fi
+expect_arguments 3 4 "WRITE_CASES PROGRAM WORK_DIR [LABEL]" $#
 write_cases=$1
 program=$(realpath "$2")
 work=$3
 label=${4:-$(basename "$program")}
-here=$(dirname "$0")
+# Far more than any case takes; the usage cases wait for a key, so a lost end of input would
+# otherwise hang here.
+run_timeout=60
 
-rm -rf "$work"
+remove_tree "$work"
 "$write_cases" "$work"
-while read -r folder _; do
+require_table "$work"
+while read -r folder name; do
     mapfile -t arguments <"$work/$folder/args.txt"
     status=0
-    (cd "$work/$folder" &&
-        exec "$program" "${arguments[@]}" <stdin.bin >GOTOUT.BIN 2>GOTERR.BIN) || status=$?
+    cd "$work/$folder"
+    bounded "$run_timeout" "case $name" "$program" "${arguments[@]}" \
+        <stdin.bin >GOTOUT.BIN 2>GOTERR.BIN || status=$?
+    cd - >/dev/null
     echo "$status" >"$work/$folder/GOTST.TXT"
 done <"$work/index.txt"
-"$here/../e2e/check_cases.sh" "$work" "$label"
+check_table "$work" "$label"

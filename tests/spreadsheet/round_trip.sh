@@ -1,27 +1,32 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Imports rows into LibreOffice Calc with the settings README.md gives, saves the sheet, and
 # checks that every cell holds what its row said: the date and time to the second, the code as
 # written (leading zeros, an E among digits, blanks and all) and the level.
 #   round_trip.sh PROGRAM MAKE_NUMBER_LIKE_LOG WORK_DIR
 # It imports the bundled example's rows and those of a log whose codes look like numbers.
 set -eu
+# shellcheck source=../lib/common.sh
+. "$(dirname "$0")/../lib/common.sh"
+
+expect_arguments 3 3 "PROGRAM MAKE_NUMBER_LIKE_LOG WORK_DIR" $#
 program=$(realpath "$1")
 make_log=$2
 work=$3
-top=$(cd "$(dirname "$0")/../.." && pwd)
+top=$top_of_tree
 
 # The documented filter, word for word; every doc gives it, and all give the same.
-docs="README.md README.ja.md man/zurvodat.1"
-filter=$(cd "$top" && sed 's/\\-/-/g' $docs | sed -n 's/.*--infilter="\([^"]*\)".*/\1/p' | sort -u)
+docs=(README.md README.ja.md man/zurvodat.1)
+filter=$(cd "$top" && sed 's/\\-/-/g' "${docs[@]}" | sed -n 's/.*--infilter="\([^"]*\)".*/\1/p' |
+    sort -u)
 [ "$(printf '%s\n' "$filter" | wc -l)" -eq 1 ] || filter=
-for doc in $docs; do
+for doc in "${docs[@]}"; do
     if [ -z "$filter" ] || ! sed 's/\\-/-/g' "$top/$doc" | grep -qF -- "--infilter=\"$filter\""; then
-        echo "round_trip: $docs must all give one and the same --infilter" >&2
+        complain "${docs[*]} must all give one and the same --infilter"
         exit 1
     fi
 done
 
-rm -rf "$work"
+remove_tree "$work"
 mkdir -p "$work/number_like" "$work/sheets"
 "$make_log" "$work/number_like"
 (cd "$top/examples" && "$program" -c) >"$work/example.csv"

@@ -5,11 +5,10 @@
 # BUILD_DIR is the web preset's, with zurvodat.wasm and zurvodat.html. The browser's
 # screenshots are left in WORK_DIR/browser/, to be looked at.
 set -euo pipefail
+# shellcheck source=../lib/common.sh
+. "$(dirname "$0")/../lib/common.sh"
 
-if [ $# -ne 3 ]; then
-    echo "usage: run_cases.sh WRITE_CASES BUILD_DIR WORK_DIR" >&2
-    exit 2
-fi
+expect_arguments 3 3 "WRITE_CASES BUILD_DIR WORK_DIR" $#
 write_cases=$1
 build=$2
 work=$3
@@ -18,14 +17,17 @@ here=$(dirname "$0")
 node_limit=60
 browser_limit=300
 
-rm -rf "$work"
+remove_tree "$work"
 "$write_cases" "$work/cases"
-timeout "$node_limit" node "$here/run_cases.js" "$build/zurvodat.wasm" "$work/cases" || {
+require_table "$work/cases"
+bounded "$node_limit" "the module's runs under node" \
+    node "$here/run_cases.js" "$build/zurvodat.wasm" "$work/cases" </dev/null || {
     echo "FAIL web: the module's runs under node did not finish (status $?)"
     exit 1
 }
-"$here/../e2e/check_cases.sh" "$work/cases" wasm
-timeout "$node_limit" node "$here/help_test.js" "$build/zurvodat.wasm"
-timeout -k 10 "$browser_limit" node "$here/browser_test.js" "${CHROMIUM:-chromium}" \
-    "$build/zurvodat.html" "$work/cases" "$work/browser"
+check_table "$work/cases" wasm
+bounded "$node_limit" "the page's help under node" \
+    node "$here/help_test.js" "$build/zurvodat.wasm" </dev/null
+bounded "$browser_limit" "the page in Chromium" node "$here/browser_test.js" \
+    "${CHROMIUM:-chromium}" "$build/zurvodat.html" "$work/cases" "$work/browser" </dev/null
 echo "web: screenshots in $work/browser/"

@@ -12,15 +12,13 @@
 # fails to read give their own reasons; and, on a pseudo-terminal, Wine's console takes keys
 # without echo until Enter.
 set -euo pipefail
+# shellcheck source=../lib/common.sh
+. "$(dirname "$0")/../lib/common.sh"
 
-if [ $# -ne 3 ]; then
-    echo "usage: run_cases.sh WRITE_CASES ZURVODAT_EXE BUILD_DIR" >&2
-    exit 2
-fi
+expect_arguments 3 3 "WRITE_CASES ZURVODAT_EXE BUILD_DIR" $#
 write_cases=$1
 exe=$(realpath "$2")
 build_dir=$(realpath "$3")
-here=$(dirname "$0")
 cases_dir=$build_dir/cases
 extras=$cases_dir/EXTRAS
 batch=$cases_dir/RUN.BAT
@@ -28,11 +26,9 @@ batch=$cases_dir/RUN.BAT
 # Generous bounds, for a slow machine; they are there so that a hang can't stall CI.
 prefix_timeout=300
 cases_timeout=180
+run_timeout=60
 
-export WINEPREFIX=$build_dir/wineprefix
-export WINEDEBUG=-all
-# No .NET or HTML engine: nothing here needs them, and their installers would want a display.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+wine_environment "$build_dir/wineprefix"
 
 # Wine maps drive Z: to the root of the file system.
 windows_path() { # unix path
@@ -44,7 +40,7 @@ windows_path() { # unix path
 batch_argument() { # argument
     case $1 in
     *'"'* | *$'\r'*)
-        echo "run_cases.sh: argument ${1@Q} can't be passed through a batch file" >&2
+        complain "argument ${1@Q} can't be passed through a batch file"
         return 1
         ;;
     esac
@@ -54,67 +50,81 @@ batch_argument() { # argument
 make_prefix() {
     [ -f "$WINEPREFIX/system.reg" ] && return 0
     echo "making the wine prefix $WINEPREFIX (once)"
-    rm -rf "$WINEPREFIX"
+    remove_tree "$WINEPREFIX"
     # The registry reaches the disk when the server ends, so wait for that too.
-    if ! timeout "$prefix_timeout" sh -c 'wineboot -i && wineserver -w' </dev/null; then
-        rm -rf "$WINEPREFIX"
-        echo "run_cases.sh: making the wine prefix failed or took over ${prefix_timeout}s" >&2
+    if ! bounded "$prefix_timeout" "making the wine prefix" \
+        sh -c 'wineboot -i && wineserver -w' </dev/null; then
+        remove_tree "$WINEPREFIX"
+        complain "making the wine prefix failed or took over ${prefix_timeout}s"
         return 1
     fi
 }
 
 write_batch() {
     local folder name argument line
-    printf '@echo off\r\n'
+    echo '@echo off'
     while read -r folder name; do
         line="\"$(windows_path "$exe")\""
         while IFS= read -r argument; do
             line+=$(batch_argument "$argument")
         done <"$cases_dir/$folder/args.txt"
-        printf 'cd "%s"\r\n' "$(windows_path "$cases_dir/$folder")"
-        printf '%s < stdin.bin > GOTOUT.BIN 2> GOTERR.BIN\r\n' "$line"
-        printf '> GOTST.TXT echo %%ERRORLEVEL%%\r\n'
+        echo "cd \"$(windows_path "$cases_dir/$folder")\""
+        echo "$line < stdin.bin > GOTOUT.BIN 2> GOTERR.BIN"
+        echo '> GOTST.TXT echo %ERRORLEVEL%'
     done <"$cases_dir/index.txt"
-    printf 'cd "%s"\r\n' "$(windows_path "$extras/APPEND")"
-    printf '"%s" -c >> zurvo.dat 2> GOTERR.BIN\r\n' "$(windows_path "$exe")"
-    printf '> GOTST.TXT echo %%ERRORLEVEL%%\r\n'
+    echo "cd \"$(windows_path "$extras/APPEND")\""
+    echo "\"$(windows_path "$exe")\" -c >> zurvo.dat 2> GOTERR.BIN"
+    echo '> GOTST.TXT echo %ERRORLEVEL%'
     # Or cmd would hand on the last case's status as its own.
-    printf 'exit 0\r\n'
+    echo 'exit 0'
+}
+# The run a batch that ran out of time stopped in: the first, in the batch's order, without its
+# status.
+stopped_in() {
+    local folder name
+    while read -r folder name; do
+        [ -f "$cases_dir/$folder/GOTST.TXT" ] || {
+            echo "$name"
+            return
+        }
+    done < <(cat "$cases_dir/index.txt" && echo "EXTRAS/APPEND output_appended_onto_the_log")
+    echo "none of the runs (all of them ended)"
 }
 
-folder_of() { # case name
-    awk -v name="$1" '$2 == name { print $1 }' "$cases_dir/index.txt"
-}
-
-rm -rf "$cases_dir"
+remove_tree "$cases_dir"
 "$write_cases" "$cases_dir"
-usage_case=$cases_dir/$(folder_of usage_without_arguments)
-convert_case=$cases_dir/$(folder_of convert_full_ring)
+require_table "$cases_dir"
+usage_case=$cases_dir/$(folder_of "$cases_dir" usage_without_arguments)
+convert_case=$cases_dir/$(folder_of "$cases_dir" convert_full_ring)
 mkdir -p "$extras/NULL_IN" "$extras/APPEND" "$extras/WIDE" "$extras/PIPE" "$extras/READ" \
     "$extras/CONSOLE"
 for folder in APPEND WIDE PIPE; do cp "$convert_case/zurvo.dat" "$extras/$folder/"; done
 # Reading /proc/self/mem at its start fails (nothing is mapped there): a read error of the
 # system's own, which Wine passes on as a device that is not ready.
 ln -s /proc/self/mem "$extras/READ/zurvo.dat"
-write_batch >"$batch"
-printf '%s\r\n' '@echo off' "\"$(windows_path "$exe")\" < NUL > GOTOUT.BIN 2> GOTERR.BIN" \
-    '> GOTST.TXT echo %ERRORLEVEL%' 'exit 0' >"$extras/NULL_IN/RUN.BAT"
+batch_lines=$(write_batch)
+crlf <<<"$batch_lines" >"$batch"
+printf '%s\n' '@echo off' "\"$(windows_path "$exe")\" < NUL > GOTOUT.BIN 2> GOTERR.BIN" \
+    '> GOTST.TXT echo %ERRORLEVEL%' 'exit 0' | crlf >"$extras/NULL_IN/RUN.BAT"
 make_prefix
 
 status=0
-timeout "$cases_timeout" wine cmd /c "$(windows_path "$batch")" </dev/null || status=$?
-if [ "$status" -eq 124 ]; then
-    echo "run_cases.sh: the cases took over ${cases_timeout}s under Wine; stopped" >&2
-    wineserver -k || true
+bounded "$cases_timeout" "the batch of cases under Wine" \
+    wine cmd /c "$(windows_path "$batch")" </dev/null || status=$?
+if [ "$status" -ne 0 ]; then
+    complain "the batch under Wine ended with status $status in $(stopped_in)"
+    timeout 30 wineserver -k || true
 fi
 extras_label=windows
-. "$here/../e2e/extra_checks.sh"
 # Runs the program straight under wine in FOLDER: run_straight FOLDER ARGUMENT... (stdout and
 # stdin as the caller redirects them).
 run_straight() {
     local folder=$1 status=0
     shift
-    (cd "$folder" && timeout 60 wine "$exe" "$@" 2>GOTERR.BIN) || status=$?
+    cd "$folder"
+    bounded "$run_timeout" "wine ${exe##*/} $* in $folder" wine "$exe" "$@" 2>GOTERR.BIN ||
+        status=$?
+    cd - >/dev/null
     echo "$status" >"$folder/GOTST.TXT"
 }
 
@@ -134,8 +144,12 @@ for redirection in read_write append both; do
     read_write) run_straight "$folder" -c </dev/null 1<>"$folder/zurvo.dat" ;;
     append) run_straight "$folder" -c </dev/null >>"$folder/zurvo.dat" ;;
     both)
+        cd "$folder"
+        start_bounded "$run_timeout" wine "$exe" -c </dev/null 1<>zurvo.dat 2>&1
+        cd - >/dev/null
         both_status=0
-        (cd "$folder" && timeout 60 wine "$exe" -c </dev/null 1<>zurvo.dat 2>&1) || both_status=$?
+        finish_bounded "$last_started" "$run_timeout" "wine ${exe##*/} -c 1<>zurvo.dat 2>&1" ||
+            both_status=$?
         echo "$both_status" >"$folder/GOTST.TXT"
         : >"$folder/GOTERR.BIN"
         told=''
@@ -149,8 +163,7 @@ done
 problems=""
 for switch in '－ｃ' '-ｃ' '／Ｃ' 'ｰc'; do
     run_straight "$extras/WIDE" "$switch" </dev/null >"$extras/WIDE/GOTOUT.BIN"
-    problem=$(outcome "$extras/WIDE" 1 "$usage_case/err.bin")
-    [ ! -s "$extras/WIDE/GOTOUT.BIN" ] || problem+=" rows on stdout;"
+    problem=$(outcome "$extras/WIDE" 1 "$usage_case/err.bin" /dev/null)
     [ -z "$problem" ] || problems+=" $switch:$problem"
 done
 extra_result fullwidth_switch_shows_the_usage "$problems"
@@ -158,7 +171,8 @@ extra_result fullwidth_switch_shows_the_usage "$problems"
 # A pipe whose reader has gone: the FIFO opened for reading and writing, then for writing
 # alone, then closed for reading.
 mkfifo "$extras/PIPE/fifo"
-exec {no_reader}<>"$extras/PIPE/fifo" {pipe_out}>"$extras/PIPE/fifo"
+exec {no_reader}<>"$extras/PIPE/fifo"
+exec {pipe_out}>"$extras/PIPE/fifo"
 exec {no_reader}<&-
 run_straight "$extras/PIPE" -c </dev/null >&"$pipe_out"
 exec {pipe_out}>&-
@@ -171,25 +185,30 @@ extra_result failed_read \
 
 # Wine's console on a pseudo-terminal that script(1) makes: on_terminal FOLDER COMMAND starts
 # COMMAND (for sh) there, its screen in FOLDER/screen; keys go to the descriptor $keys, and
-# end_of_terminal sets $terminal_status once COMMAND has ended.
-on_terminal() {
+# end_of_terminal sets $terminal_status once COMMAND has ended. While the key pipe is opened,
+# a descriptor that reads it too is held (and kept from the child), so that no open can wait.
+on_terminal() { # folder, command
+    local hold
     mkfifo "$1/keys"
-    (cd "$1" && exec timeout 60 script -qfec "$2" /dev/null <keys >screen 2>&1) &
-    session=$!
+    exec {hold}<>"$1/keys"
+    cd "$1"
+    start_bounded "$run_timeout" script -qfec "$2" /dev/null <keys >screen 2>&1 {hold}<&-
+    cd - >/dev/null
     exec {keys}>"$1/keys"
+    exec {hold}<&-
+    session=$last_started
+    session_command=$2
 }
-# Until FOLDER's screen shows the prompt (a minute at most), and the program reads keys.
+# Until FOLDER's screen shows the prompt (within the run's limit), and the program reads keys.
 wait_for_prompt() { # folder
-    local waited=0
-    until grep -q 'Hit RET key to quit' "$1/screen" 2>/dev/null || [ "$waited" -ge 600 ]; do
-        sleep 0.1
-        waited=$((waited + 1))
-    done
+    wait_until "$run_timeout" grep -qs 'Hit RET key to quit' "$1/screen" ||
+        complain "no prompt on the screen in $1 within ${run_timeout}s"
     sleep 1 # the prompt shows just before the program starts to read
 }
 end_of_terminal() {
     terminal_status=0
-    wait "$session" || terminal_status=$?
+    finish_bounded "$session" "$run_timeout" "$session_command in a console" ||
+        terminal_status=$?
     exec {keys}>&-
 }
 
@@ -235,5 +254,4 @@ cmp -s "$folder/GOTERR.BIN" "$usage_case/err.bin" || problems+=" redirected: not
 extra_result japanese_screen_on_a_code_page_437_console "$problems"
 extras_summary
 
-"$here/../e2e/check_cases.sh" "$cases_dir" windows && [ "$status" -eq 0 ] &&
-    [ "$extras_failed" -eq 0 ]
+check_table "$cases_dir" windows && [ "$status" -eq 0 ] && [ "$extras_failed" -eq 0 ]

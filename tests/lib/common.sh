@@ -1,0 +1,283 @@
+# shellcheck shell=bash
+# The plumbing that the test runners and ./release share: argument checks, the table's folders,
+# CR LF lines, bounded waits and runs, background processes ended on every way out, a guarded
+# rm -rf, Wine's environment, DOSBox's configuration, and the comparison of what a run got with
+# what it should have. Sourced, never run; bash only.
+
+top_of_tree=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+# --- messages and arguments ------------------------------------------------------------------
+
+# A message on standard error, named after the script that says it.
+complain() { echo "${0##*/}: $*" >&2; }
+
+# Ends the script with status 2 and its usage unless it was given MIN to MAX arguments (MAX
+# "any": no more than MIN needed).
+expect_arguments() { # min, max, usage text, the script's argument count
+    if [ "$4" -lt "$1" ] || { [ "$2" != any ] && [ "$4" -gt "$2" ]; }; then
+        echo "usage: ${0##*/} $3" >&2
+        exit 2
+    fi
+}
+
+# --- files -----------------------------------------------------------------------------------
+
+# Each line of standard input ends in CR LF on standard output, however it ended before.
+crlf() { sed 's/\r*$/\r/'; }
+
+# Removes the folders or files named, each only if it is inside this tree's build folder or the
+# temporary folder (where mktemp makes them): a caller's mistyped or empty path is refused.
+remove_tree() { # path...
+    local path resolved place
+    for path in "$@"; do
+        resolved=$(realpath -m -- "${path:-/}")
+        for place in "$top_of_tree/build" "${TMPDIR:-/tmp}"; do
+            place=$(realpath -m -- "$place")
+            [[ "$resolved" == "$place"/?* ]] && continue 2
+        done
+        complain "refusing to remove '$path': not inside $top_of_tree/build or ${TMPDIR:-/tmp}"
+        return 1
+    done
+    rm -rf -- "$@"
+}
+
+# --- the table of cases ----------------------------------------------------------------------
+
+# Fails unless write_cases left a table of cases in the folder (index.txt, one "FOLDER NAME" a
+# line): a table that is missing or empty would pass every check without running one.
+require_table() { # folder
+    [ -s "$1/index.txt" ] && return 0
+    complain "no table of cases in $1 (index.txt missing or empty)"
+    return 1
+}
+
+# The folder of the case named, inside the table's folder.
+folder_of() { # table's folder, case name
+    local folder
+    folder=$(awk -v name="$2" '$2 == name { print $1 }' "$1/index.txt" 2>/dev/null)
+    [ -n "$folder" ] || {
+        complain "no case $2 in $1/index.txt"
+        return 1
+    }
+    echo "$folder"
+}
+
+# An exit status written into a file by a runner, without blanks and line ends.
+status_in() { tr -d ' \r\n' 2>/dev/null <"$1" || echo none; }
+
+# The first bytes of a file, for a failure's message.
+bytes_in() { od -An -c "$1" 2>/dev/null | tr -s ' \n' ' ' | cut -c1-120 || echo " (none)"; }
+
+# What a run left in FOLDER (GOTST.TXT, GOTERR.BIN and, when a file of it is given, GOTOUT.BIN)
+# against what it should have given: nothing when all match.
+outcome() { # folder, status, file of the stderr it should have[, file of the stdout]
+    local problems=""
+    if [ $# -ge 4 ] && ! cmp -s "$4" "$1/GOTOUT.BIN"; then
+        problems+=" stdout$(bytes_in "$1/GOTOUT.BIN");"
+    fi
+    cmp -s "$3" "$1/GOTERR.BIN" || problems+=" stderr$(bytes_in "$1/GOTERR.BIN");"
+    [ "$(status_in "$1/GOTST.TXT")" = "$2" ] ||
+        problems+=" status $(status_in "$1/GOTST.TXT") (want $2);"
+    echo "$problems"
+}
+
+# A case of the table against what the table says it should give.
+case_problems() { # case folder
+    outcome "$1" "$(status_in "$1/status.txt")" "$1/err.bin" "$1/out.bin"
+}
+
+# Compares every case of the table with what a runner got; the failures are told with the
+# first bytes of each stream that differs. Fails on any failure, and on a missing or empty table.
+check_table() { # table's folder, label
+    local passed=0 failed=0 folder name problems stream file
+    require_table "$1" || {
+        echo "$2: no cases"
+        return 1
+    }
+    while read -r folder name; do
+        problems=$(case_problems "$1/$folder")
+        if [ -z "$problems" ]; then
+            passed=$((passed + 1))
+            continue
+        fi
+        failed=$((failed + 1))
+        echo "FAIL $2 $name ($folder):$problems"
+        for stream in out err; do
+            file=$1/$folder/GOT${stream^^}.BIN
+            if ! cmp -s "$1/$folder/$stream.bin" "$file"; then
+                echo "  expected $stream:" && od -c "$1/$folder/$stream.bin" | head -5
+                echo "  got $stream:" && od -c "$file" 2>/dev/null | head -5
+            fi
+        done
+    done <"$1/index.txt"
+    echo "$2: $passed passed, $failed failed"
+    [ "$failed" -eq 0 ]
+}
+
+# --- checks beside the table -----------------------------------------------------------------
+# Each is a name and its problems, none when it passed; set extras_label to the platform first.
+extras_label=checks
+extras_passed=0
+extras_failed=0
+
+extra_result() { # name, problems (empty: passed)
+    if [ -z "$2" ]; then
+        extras_passed=$((extras_passed + 1))
+        echo "ok   $extras_label $1"
+    else
+        extras_failed=$((extras_failed + 1))
+        echo "FAIL $extras_label $1:$2"
+    fi
+}
+
+extras_summary() {
+    echo "$extras_label checks: $extras_passed passed, $extras_failed failed"
+}
+
+# --- background processes and bounded waits --------------------------------------------------
+# Whatever a script starts in the background is ended when the script ends, however it ends:
+# a stuck emulator must not outlive its runner, nor a Ctrl-C leave a display server behind.
+
+started=()
+exit_commands=()
+main_shell=$BASHPID
+
+end_started() {
+    local pid command
+    # A background command killed before it has become its program still runs the shell's traps.
+    [ "$BASHPID" = "$main_shell" ] || return 0
+    for pid in "${started[@]}"; do
+        kill -TERM "$pid" 2>/dev/null || true
+    done
+    for pid in "${started[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    started=()
+    for command in "${exit_commands[@]}"; do
+        eval "$command" || true
+    done
+}
+trap "end_started 2>/dev/null" EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# A command to run when the script ends, after its background processes are ended.
+on_exit() { exit_commands+=("$1"); }
+
+# Starts COMMAND in the background under a time limit and sets last_started to its process;
+# standard input is the caller's, not the empty file that bash gives a background command.
+start_bounded() { # seconds, command...
+    local seconds=$1
+    shift
+    timeout --kill-after=10 "$seconds" "$@" <&0 &
+    last_started=$!
+    started+=("$last_started")
+}
+
+# Waits for a process of start_bounded and gives its status; WHAT names it when it took too long.
+finish_bounded() { # process, seconds it had, what it was
+    local status=0 index
+    wait "$1" || status=$?
+    for index in "${!started[@]}"; do
+        [ "${started[$index]}" != "$1" ] || unset "started[$index]"
+    done
+    if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+        complain "$3: not done within $2 s; stopped"
+    fi
+    return "$status"
+}
+
+# Runs COMMAND under a time limit. It runs in the background and is waited for, so that a signal
+# to the script ends it at once rather than after the command.
+bounded() { # seconds, what it is, command...
+    local seconds=$1 what=$2
+    shift 2
+    start_bounded "$seconds" "$@"
+    finish_bounded "$last_started" "$seconds" "$what"
+}
+
+# Polls COMMAND every tenth of a second until it succeeds; fails once SECONDS have passed.
+wait_until() { # seconds, command...
+    local ticks=$(($1 * 10))
+    shift
+    until "$@"; do
+        [ "$ticks" -gt 0 ] || return 1
+        ticks=$((ticks - 1))
+        sleep 0.1
+    done
+}
+
+# --- emulators -------------------------------------------------------------------------------
+
+# Wine with its own prefix, silent, and without .NET or an HTML engine: nothing here needs them,
+# and their installers would want a display. Its server is ended with the script.
+wine_environment() { # prefix
+    export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    on_exit 'timeout 30 wineserver -k 2>/dev/null'
+}
+
+# A DOSBox configuration with FOLDER as drive C:, current, and then the autoexec lines given.
+# No sound, joystick or serial device: nothing here needs them and a headless machine has none.
+dosbox_conf() { # folder, autoexec line...
+    cat <<CONF
+[sdl]
+fullscreen=false
+output=surface
+[dosbox]
+machine=svga_s3
+memsize=16
+[cpu]
+core=auto
+cputype=auto
+cycles=max
+[mixer]
+nosound=true
+[midi]
+mpu401=none
+mididevice=none
+[sblaster]
+sbtype=none
+[gus]
+gus=false
+[speaker]
+pcspeaker=false
+tandy=off
+disney=false
+[joystick]
+joysticktype=none
+[serial]
+serial1=disabled
+serial2=disabled
+serial3=disabled
+serial4=disabled
+[autoexec]
+mount c "$1"
+c:
+CONF
+    shift
+    printf '%s\n' "$@"
+}
+
+# Starts DOSBox on a configuration in the background, its output in LOG, through the command
+# given before it if any (another user's, say); finish_dosbox waits.
+start_dosbox() { # seconds, configuration, log[, command before dosbox...]
+    start_bounded "$1" "${@:4}" dosbox -conf "$2" -exit </dev/null >"$3" 2>&1
+}
+
+# Waits for start_dosbox's DOSBox; a failure is told with the end of its log.
+finish_dosbox() { # process, seconds, log
+    local status=0
+    finish_bounded "$1" "$2" "DOSBox ($3)" || status=$?
+    if [ "$status" -ne 0 ]; then
+        complain "DOSBox ended with status $status; the end of its log:"
+        tail -20 "$3" >&2
+        echo >&2 # the log may end inside a line
+    fi
+    return "$status"
+}
+
+# DOSBox on a configuration, headless, bounded.
+run_dosbox() { # seconds, configuration, log[, command before dosbox...]
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy start_dosbox "$@"
+    finish_dosbox "$last_started" "$1" "$3"
+}
