@@ -81,8 +81,8 @@ make_floppy() { # file
     put "$1" '\xFE\xFF\xFF' 1024
 }
 
-# Conversions of the full ring (about 14 KB of rows each) onto the floppy: the first eleven
-# fit, the twelfth meets the full disk.
+# Conversions of the full ring onto the floppy, more of them than it holds, so that the first
+# fit and the last meet the full disk.
 full_runs=14
 full_ring=$(folder_of "$work" convert_full_ring)
 # A case again, with a tail that must split into the same arguments.
@@ -147,7 +147,7 @@ extras_label=dos
 extra_result tail_of_tabs_and_blanks "$(case_problems "$work/TAIL")"
 
 extra_result folder_in_place_of_file \
-    "$(outcome "$work/FOLDER" 1 <(printf 'zurvo.dat: Permission denied\r\n') /dev/null)"
+    "$(run_problems "$work/FOLDER" 1 <(printf 'zurvo.dat: Permission denied\r\n') /dev/null)"
 
 # Successes until the disk is full, then only the write error.
 problems=""
@@ -184,8 +184,8 @@ read_only_log() {
 read_only_log
 extra_result read_only_log "$read_only_problems"
 extra_result too_little_memory \
-    "$(outcome "$work/SMALL" 1 <(printf 'Not enough memory\r\n') /dev/null)"
-extra_result nul_input_ends_the_wait "$(outcome "$work/NULLIN" 1 \
+    "$(run_problems "$work/SMALL" 1 <(printf 'Not enough memory\r\n') /dev/null)"
+extra_result nul_input_ends_the_wait "$(run_problems "$work/NULLIN" 1 \
     "$work/$(folder_of "$work" usage_without_arguments)/err.bin" /dev/null)"
 
 # Starts Xvfb on a display it finds free and exports DISPLAY once clients can connect; a

@@ -70,7 +70,7 @@ bytes_in() { od -An -c "$1" 2>/dev/null | tr -s ' \n' ' ' | cut -c1-120 || echo 
 
 # What a run left in FOLDER (GOTST.TXT, GOTERR.BIN and, when a file of it is given, GOTOUT.BIN)
 # against what it should have given: nothing when all match.
-outcome() { # folder, status, file of the stderr it should have[, file of the stdout]
+run_problems() { # folder, status, file of the stderr it should have[, file of the stdout]
     local problems=""
     if [ $# -ge 4 ] && ! cmp -s "$4" "$1/GOTOUT.BIN"; then
         problems+=" stdout$(bytes_in "$1/GOTOUT.BIN");"
@@ -83,7 +83,7 @@ outcome() { # folder, status, file of the stderr it should have[, file of the st
 
 # A case of the table against what the table says it should give.
 case_problems() { # case folder
-    outcome "$1" "$(status_in "$1/status.txt")" "$1/err.bin" "$1/out.bin"
+    run_problems "$1" "$(status_in "$1/status.txt")" "$1/err.bin" "$1/out.bin"
 }
 
 # Compares every case of the table with what a runner got; the failures are told with the

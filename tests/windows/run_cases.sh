@@ -128,7 +128,7 @@ run_straight() {
     echo "$status" >"$folder/GOTST.TXT"
 }
 
-problems=$(outcome "$extras/APPEND" 1 <(printf 'zurvo.dat: standard output is the log itself\r\n'))
+problems=$(run_problems "$extras/APPEND" 1 <(printf 'zurvo.dat: standard output is the log itself\r\n'))
 cmp -s "$extras/APPEND/zurvo.dat" "$convert_case/zurvo.dat" || problems+=" the log changed;"
 extra_result output_appended_onto_the_log "$problems"
 
@@ -155,7 +155,7 @@ for redirection in read_write append both; do
         told=''
         ;;
     esac
-    problems=$(outcome "$folder" 1 <(printf '%b' "$told"))
+    problems=$(run_problems "$folder" 1 <(printf '%b' "$told"))
     cmp -s "$folder/zurvo.dat" "$convert_case/zurvo.dat" || problems+=" the log changed;"
     extra_result "output_onto_the_log_from_a_unix_shell_$redirection" "$problems"
 done
@@ -163,7 +163,7 @@ done
 problems=""
 for switch in '－ｃ' '-ｃ' '／Ｃ' 'ｰc'; do
     run_straight "$extras/WIDE" "$switch" </dev/null >"$extras/WIDE/GOTOUT.BIN"
-    problem=$(outcome "$extras/WIDE" 1 "$usage_case/err.bin" /dev/null)
+    problem=$(run_problems "$extras/WIDE" 1 "$usage_case/err.bin" /dev/null)
     [ -z "$problem" ] || problems+=" $switch:$problem"
 done
 extra_result fullwidth_switch_shows_the_usage "$problems"
@@ -177,11 +177,11 @@ exec {no_reader}<&-
 run_straight "$extras/PIPE" -c </dev/null >&"$pipe_out"
 exec {pipe_out}>&-
 extra_result broken_pipe \
-    "$(outcome "$extras/PIPE" 1 <(printf 'stdout: Broken pipe\r\n'))"
+    "$(run_problems "$extras/PIPE" 1 <(printf 'stdout: Broken pipe\r\n'))"
 
 run_straight "$extras/READ" -c </dev/null >/dev/null
 extra_result failed_read \
-    "$(outcome "$extras/READ" 1 <(printf 'zurvo.dat: Input/output error\r\n'))"
+    "$(run_problems "$extras/READ" 1 <(printf 'zurvo.dat: Input/output error\r\n'))"
 
 # Wine's console on a pseudo-terminal that script(1) makes: on_terminal FOLDER COMMAND starts
 # COMMAND (for sh) there, its screen in FOLDER/screen; keys go to the descriptor $keys, and
@@ -215,7 +215,7 @@ end_of_terminal() {
 # NUL in a console is a device like the console itself, but no console: its end ends the wait.
 on_terminal "$extras/NULL_IN" "wine cmd /c RUN.BAT"
 end_of_terminal
-problems=$(outcome "$extras/NULL_IN" 1 "$usage_case/err.bin")
+problems=$(run_problems "$extras/NULL_IN" 1 "$usage_case/err.bin")
 [ "$terminal_status" = 0 ] || problems+=" the console session ended with $terminal_status;"
 extra_result nul_input_ends_the_wait_in_a_console "$problems"
 
