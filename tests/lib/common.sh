@@ -26,15 +26,21 @@ expect_arguments() { # min, max, usage text, the script's argument count
 crlf() { sed 's/\r*$/\r/'; }
 
 # Removes the folders or files named, each only if it is inside this tree's build folder or the
-# temporary folder (where mktemp makes them): a caller's mistyped or empty path is refused.
+# temporary folder (where mktemp makes them): a caller's mistyped or empty path is refused, and so
+# are the tree, what it holds outside its build folder and the folders it is in, wherever it lies
+# (a clone in the temporary folder included).
 remove_tree() { # path...
-    local path resolved place
+    local path resolved tree build temporary
+    tree=$(realpath -m -- "$top_of_tree")
+    build=$tree/build
+    temporary=$(realpath -m -- "${TMPDIR:-/tmp}")
     for path in "$@"; do
         resolved=$(realpath -m -- "${path:-/}")
-        for place in "$top_of_tree/build" "${TMPDIR:-/tmp}"; do
-            place=$(realpath -m -- "$place")
-            [[ "$resolved" == "$place"/?* ]] && continue 2
-        done
+        [[ "$resolved" == "$build"/?* ]] && continue
+        if [[ "$resolved" != "$tree" && "$resolved" != "$tree"/* && "$tree" != "$resolved"/* &&
+            "$resolved" == "$temporary"/?* ]]; then
+            continue
+        fi
         complain "refusing to remove '$path': not inside $top_of_tree/build or ${TMPDIR:-/tmp}"
         return 1
     done
