@@ -57,6 +57,13 @@ done
 for path in "$top_of_tree/build/cases" "$scratch/cases"; do
     expect "remove_tree removes '$path'" removed "$path"
 done
+# A tree that lies in the temporary folder (a clone made there) is no less refused.
+for path in "$top_of_tree" "$top_of_tree/tests"; do
+    TMPDIR=$(dirname "$top_of_tree") expect "remove_tree refuses '$path' in a temporary folder" \
+        refused "$path"
+done
+TMPDIR=$(dirname "$top_of_tree") expect "remove_tree removes the build folder's contents there" \
+    removed "$top_of_tree/build/cases"
 unset -f rm
 
 stuck() {
