@@ -166,18 +166,30 @@ extra_result disk_full "$problems"
 # A log that may not be written must still convert: it is opened for reading only. DOSBox
 # refuses a write access only where the host refuses it (the read-only attribute of its FAT
 # images it ignores), and root passes by host permissions, so a runner that is root starts
-# this session as nobody. Its problems go into read_only_problems.
+# this session as nobody. nobody may not reach the work folder (a clone in a private temporary
+# folder), so that session's drive C: is a folder of its own that anyone may enter, and its
+# results come back into the case's folder. Its problems go into read_only_problems.
 read_only_log() {
-    local folder=$work/READONLY as_user=() status=0
+    local folder=$work/READONLY drive=$work as_user=() status=0
     read_only_problems=""
-    [ "$(id -u)" -ne 0 ] || as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-    chmod 0444 "$folder/zurvo.dat"
-    chmod 0777 "$folder"
-    dosbox_conf "$work" 'CD \READONLY' \
+    if [ "$(id -u)" -eq 0 ]; then
+        as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+        drive=$(mktemp -d)
+        chmod 0755 "$drive"
+        cp "$work/LAUNCH.COM" "$work/ZURVODAT.COM" "$work/STATUS.BAT" "$drive/"
+        cp -r "$folder" "$drive/READONLY"
+    fi
+    chmod 0444 "$drive/READONLY/zurvo.dat"
+    chmod 0777 "$drive/READONLY"
+    dosbox_conf "$drive" 'CD \READONLY' \
         'C:\LAUNCH.COM GOTERR.BIN C:\ZURVODAT.COM -c <NUL >GOTOUT.BIN' \
-        'CALL C:\STATUS.BAT GOTST.TXT' EXIT >"$work/readonly.conf"
-    run_dosbox "$session_seconds" "$work/readonly.conf" "$work/readonly.log" "${as_user[@]}" ||
+        'CALL C:\STATUS.BAT GOTST.TXT' EXIT >"$drive/readonly.conf"
+    run_dosbox "$session_seconds" "$drive/readonly.conf" "$work/readonly.log" "${as_user[@]}" ||
         status=$?
+    if [ "$drive" != "$work" ]; then
+        cp "$drive"/READONLY/GOT* "$folder/" 2>/dev/null || true
+        remove_tree "$drive"
+    fi
     [ "$status" -eq 0 ] || read_only_problems+=" DOSBox ended with $status;"
     read_only_problems+=$(case_problems "$folder")
 }
