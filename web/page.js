@@ -1,6 +1,9 @@
 // The page itself: the language, the choice or drop of a file, one run of the module for it,
 // and the result shown as text nodes only, so that nothing of a file's bytes becomes markup.
-"use strict";
+import { drawPlot, nearestPoint, plotHeight } from "./plot.js";
+import { readRows } from "./rows.js";
+import { logReadLimit, runZurvodat } from "./run.js";
+import { texts } from "./texts.js";
 
 const moduleBytes = Uint8Array.from(atob(document.getElementById("module").textContent.trim()), (c) => c.charCodeAt(0));
 const converter = new WebAssembly.Module(moduleBytes);
@@ -44,24 +47,6 @@ function showLanguage() {
   for (const button of document.querySelectorAll("[data-language]"))
     button.setAttribute("aria-pressed", String(button.dataset.language === language));
   showResult();
-}
-
-// A CSV row as the program writes it: time, the code in quotes (blank when there is none), the
-// level padded with blanks.
-function parseRows(csv) {
-  const rows = [];
-  for (const line of csv.split("\r\n")) {
-    const match = /^(\d{4})\/(\d\d)\/(\d\d) (\d\d):(\d\d):(\d\d),"([^"]*)",\s*(\d+)$/.exec(line);
-    if (!match) continue;
-    const [year, month, day, hour, minute, second] = match.slice(1, 7).map(Number);
-    rows.push({
-      time: line.slice(0, 19),
-      when: Date.UTC(year, month - 1, day, hour, minute, second),
-      code: match[7].trim(),
-      level: Number(match[8]),
-    });
-  }
-  return rows;
 }
 
 function base64Of(bytes) {
@@ -164,7 +149,7 @@ async function convert(file) {
     showRefusal(file.name, new TextDecoder().decode(run.err).replace(/\r\n$/, ""));
     return;
   }
-  const rows = parseRows(new TextDecoder().decode(run.out));
+  const rows = readRows(run.out);
   byId("download").href = `data:${csvType};base64,${base64Of(run.out)}`;
   fillTable(rows);
   show({ kind: "done", name: file.name, rows });

@@ -1,11 +1,9 @@
 // The plot of level over time, as SVG drawn here: a real time axis with a tick at every
 // midnight, the start of the newest reading's month marked, and entries with no code drawn
 // apart from the others. Every text goes in as a text node.
-"use strict";
-
 const svgNamespace = "http://www.w3.org/2000/svg";
 // The plot is drawn at the width it is shown at, so that its text keeps its size on a phone.
-const plotHeight = 280;
+export const plotHeight = 280;
 const narrowestPlot = 300;
 const plotMargin = { left: 44, right: 16, top: 16, bottom: 44 };
 const dayMilliseconds = 24 * 60 * 60 * 1000;
@@ -89,7 +87,7 @@ function drawLegend(svg, left, baseline, t) {
 
 // Draws the rows into svg (emptied first), as wide as it is shown; returns each row's point, in
 // the rows' order, and the plot's width.
-function drawPlot(svg, rows, t) {
+export function drawPlot(svg, rows, t) {
   const width = Math.max(narrowestPlot, Math.round(svg.getBoundingClientRect().width));
   svg.replaceChildren();
   svg.setAttribute("viewBox", `0 0 ${width} ${plotHeight}`);
@@ -121,7 +119,7 @@ function drawPlot(svg, rows, t) {
 }
 
 // The point nearest to a place in the plot's own units, along the time axis first.
-function nearestPoint(points, x, y) {
+export function nearestPoint(points, x, y) {
   let best = 0;
   let bestDistance = Infinity;
   points.forEach((point, index) => {

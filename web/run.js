@@ -1,14 +1,16 @@
 // One run of the converter's WebAssembly module, as a process: a command line and the chosen
 // file in, the exit status and both output channels out. Shared by the page and by the tests
 // that run the module under node, so both drive it the same way.
-"use strict";
 
 // The core never reads past this many bytes of a log, so a caller need read no more of a file.
-const logReadLimit = 4096;
+export const logReadLimit = 4096;
+// The sizes the module takes for no file at all and for a folder chosen in a file's place.
+const noFile = -1;
+const folderSize = -2;
 
 // file: the file's first bytes (as many as it has, or more than the module reads) and its
-// whole size; null when there is no file at all.
-function runZurvodat(module, args, file) {
+// whole size, or { folder: true } for a folder; null when there is no file at all.
+export function runZurvodat(module, args, file) {
   // The core's statics belong to one run, so every run gets an instance of its own.
   const exports = new WebAssembly.Instance(module, {}).exports;
   const memory = () => new Uint8Array(exports.memory.buffer);
@@ -16,8 +18,9 @@ function runZurvodat(module, args, file) {
   if (commandLine.length > exports.zurvodat_arguments_capacity())
     throw new Error("command line too long for the module");
   memory().set(commandLine, exports.zurvodat_arguments_buffer());
-  let size = -1;
-  if (file) {
+  let size = noFile;
+  if (file && file.folder) size = folderSize;
+  else if (file) {
     const first = file.bytes.subarray(0, exports.zurvodat_log_capacity());
     memory().set(first, exports.zurvodat_log_buffer());
     size = Math.min(file.size, exports.zurvodat_log_capacity());
@@ -37,5 +40,3 @@ function runZurvodat(module, args, file) {
     err: slice(exports.zurvodat_error(), exports.zurvodat_error_size()),
   };
 }
-
-if (typeof module !== "undefined") module.exports = { runZurvodat, logReadLimit };

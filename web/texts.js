@@ -1,8 +1,6 @@
 // Every text of the page, in Japanese (the device's users' language, shown first) and English.
 // A text that takes values is a function of them.
-"use strict";
-
-const texts = {
+export const texts = {
   ja: {
     title: "zurvodat — zurvo.dat を CSV に",
     intro: "エアチェック機器のログ (zurvo.dat、telk.dat など) を選ぶか、このページに落としてください。読み取りの一覧と CSV ができます。",

@@ -1,20 +1,16 @@
 // The page's Japanese help takes its lines from the program's usage screen; this holds them in
 // step with the screen the module itself shows, read back from Shift_JIS:
 //   node help_test.js MODULE.wasm
-"use strict";
-const fs = require("fs");
-const path = require("path");
-const vm = require("vm");
-const { runZurvodat } = require("../../web/run.js");
+import fs from "node:fs";
+import { runZurvodat } from "../../web/run.js";
+import { texts } from "../../web/texts.js";
 
 const moduleFile = process.argv[2];
 if (!moduleFile) {
   console.error("usage: node help_test.js MODULE.wasm");
   process.exit(2);
 }
-const context = {};
-vm.runInNewContext(`${fs.readFileSync(path.join(__dirname, "../../web/texts.js"), "utf8")}; this.texts = texts;`, context);
-const { help, helpNotes } = context.texts.ja;
+const { help, helpNotes } = texts.ja;
 const usage = runZurvodat(new WebAssembly.Module(fs.readFileSync(moduleFile)), ["zurvodat"], null);
 // The screen breaks lines and indents them; the page lets the browser do that.
 const flat = (text) => text.replace(/\s+/g, "");

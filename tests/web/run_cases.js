@@ -2,10 +2,9 @@
 // page runs it, and leaves GOTOUT.BIN, GOTERR.BIN and GOTST.TXT in each case's folder for
 // tests/e2e/check_cases.sh:
 //   node run_cases.js MODULE.wasm DIR
-"use strict";
-const fs = require("fs");
-const path = require("path");
-const { runZurvodat } = require("../../web/run.js");
+import fs from "node:fs";
+import path from "node:path";
+import { runZurvodat } from "../../web/run.js";
 
 const [moduleFile, dir] = process.argv.slice(2);
 if (!moduleFile || !dir) {

@@ -7,9 +7,9 @@
 namespace page {
 
 // Takes in what the page has copied into the module's buffers: file_size is the whole file's
-// size, of which the first bytes (up to the log buffer's capacity) are in the log buffer, or -1
-// when there is no file; argument_count arguments lie in the arguments buffer. Returns the
-// arguments, null-ended, and their count in argc.
+// size, of which the first bytes (up to the log buffer's capacity) are in the log buffer, -1
+// when there is no file, or -2 for a folder; argument_count arguments lie in the arguments
+// buffer. Returns the arguments, null-ended, and their count in argc.
 const char* const* start_run(int argument_count, long file_size, int& argc);
 
 } // namespace page

@@ -24,11 +24,15 @@ constexpr std::size_t error_capacity = 4096;
 constexpr int log_handle = 3;
 // Numbered as Linux numbers them; only their texts ever leave the module.
 constexpr services::Error no_such_file = 2;
+constexpr services::Error is_a_directory = 21;
 constexpr services::Error no_space = 28;
 constexpr int no_status = -1;
 
 unsigned char log_bytes[log_capacity];
-long log_size = -1; // -1: there is no file
+// The sizes that stand for no file at all, and for a folder chosen in its place.
+constexpr long no_file = -1;
+constexpr long folder = -2;
+long log_size = no_file;
 std::size_t log_position;
 
 char arguments[arguments_capacity];
@@ -70,13 +74,19 @@ int split_arguments(int count) {
 namespace services {
 
 OpenResult open_file(const char*) {
-    if (log_size < 0)
+    if (log_size == no_file)
         return {OpenOutcome::failed, -1, no_such_file};
     log_position = 0;
     return {OpenOutcome::opened, log_handle, 0};
 }
 
-long read_file(int, void* into, std::size_t size, Error&) {
+// A folder opens, as on Linux, and only its read fails: the page gets the words a Linux user
+// would read.
+long read_file(int, void* into, std::size_t size, Error& error) {
+    if (log_size == folder) {
+        error = is_a_directory;
+        return -1;
+    }
     const std::size_t available = static_cast<std::size_t>(log_size) - log_position;
     const std::size_t got = size < available ? size : available;
     __builtin_memcpy(into, log_bytes + log_position, got);
@@ -122,6 +132,8 @@ const char* error_text(Error error) {
     switch (error) {
     case no_such_file:
         return "No such file or directory";
+    case is_a_directory:
+        return "Is a directory";
     case no_space:
         return "No space left on device";
     default:
@@ -139,7 +151,8 @@ void exit_process(int exit_status) {
 namespace page {
 
 const char* const* start_run(int argument_count, long file_size, int& argc) {
-    log_size = file_size < 0 ? -1
+    log_size = file_size == folder ? folder
+               : file_size < 0 ? no_file
                : static_cast<std::size_t>(file_size) > log_capacity
                    ? static_cast<long>(log_capacity)
                    : file_size;

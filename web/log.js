@@ -1,0 +1,15 @@
+// What the page reads of a log's own bytes, beside the program's rows: its header's reference
+// date, printed as the rows of the reference month print theirs.
+
+const referenceDay = 35;
+const referenceMonth = 36;
+const referenceYear = 37;
+const firstYear = 1996;
+
+const padded = (value, width) => String(value).padStart(width, "0");
+
+// The reference date as "%04d/%02d/%02d" prints it, from a log's first bytes (a header's worth
+// at least; the page calls it only for a log the program converted).
+export function referenceDate(bytes) {
+  return `${padded(firstYear + bytes[referenceYear], 4)}/${padded(bytes[referenceMonth], 2)}/${padded(bytes[referenceDay], 2)}`;
+}

@@ -1,0 +1,82 @@
+// The program's rows read back as printed. The page never dates or formats a row itself: a
+// row's date and time are its own text, and a field that is wider than usual (a second of
+// 200, a month of 0 or 13) is read as it stands. Only the plot and the sheet need a row as a
+// point in time, and a row whose printed time is no calendar time gets none.
+
+const lineEnd = "\r\n";
+const printedTime = /^(\d+)\/(\d+)\/(\d+) (\d+):(\d+):(\d+)$/;
+const hoursPerDay = 24;
+const minutesPerHour = 60;
+const secondsPerMinute = 60;
+const monthsPerYear = 12;
+
+// The last day of a month of the Gregorian calendar (month 1 to 12).
+function monthLength(year, month) {
+  return new Date(Date.UTC(year, month, 0)).getUTCDate();
+}
+
+// Milliseconds of UTC for a printed time that names a real moment, or null: the log has no
+// time zone, and UTC has no daylight-saving hour to skip or repeat.
+function calendarTime([year, month, day, hour, minute, second]) {
+  if (month < 1 || month > monthsPerYear || day < 1 || day > monthLength(year, month)) return null;
+  if (hour >= hoursPerDay || minute >= minutesPerHour || second >= secondsPerMinute) return null;
+  const when = new Date(0);
+  // Set apart from the two-digit years that Date.UTC would move into the 1900s.
+  when.setUTCFullYear(year, month - 1, day);
+  when.setUTCHours(hour, minute, second, 0);
+  return when.getTime();
+}
+
+// One printed row: the date and time before the first comma, the code between quotes, the
+// level after the last comma; null for a line that is none of the program's rows.
+export function readRow(line) {
+  const firstComma = line.indexOf(",");
+  const lastComma = line.lastIndexOf(",");
+  if (firstComma < 0 || lastComma === firstComma) return null;
+  const time = line.slice(0, firstComma);
+  const fields = printedTime.exec(time);
+  const quoted = line.slice(firstComma + 1, lastComma);
+  const level = line.slice(lastComma + 1).trim();
+  if (!fields || !/^"[^"]*"$/.test(quoted) || !/^\d+$/.test(level)) return null;
+  const parts = fields.slice(1).map(Number);
+  return {
+    line,
+    time,
+    code: quoted.slice(1, -1).trim(),
+    level: Number(level),
+    parts,
+    when: calendarTime(parts),
+  };
+}
+
+// Every row of the program's standard output, in its order.
+export function readRows(output) {
+  const text = typeof output === "string" ? output : new TextDecoder().decode(output);
+  const lines = text.split(lineEnd);
+  if (lines.at(-1) === "") lines.pop();
+  return lines.map(readRow).filter((row) => row !== null);
+}
+
+// Negative, 0 or positive as a's printed time is before, the same as or after b's, field by
+// field as numbers.
+export function compareTimes(a, b) {
+  for (let field = 0; field < a.parts.length; ++field) {
+    const difference = a.parts[field] - b.parts[field];
+    if (difference !== 0) return difference;
+  }
+  return 0;
+}
+
+// The index of the first row whose printed time is before the row's before it, or -1 when the
+// rows never step back.
+export function firstStepBack(rows) {
+  for (let index = 1; index < rows.length; ++index)
+    if (compareTimes(rows[index], rows[index - 1]) < 0) return index;
+  return -1;
+}
+
+// The rows' date range as file names take it: the first and the last row's dates, digits only.
+export function dateRangeName(rows) {
+  const date = (row) => row.time.split(" ")[0].replace(/\D/g, "");
+  return rows.length ? `${date(rows[0])}-${date(rows.at(-1))}` : "";
+}
