@@ -24,7 +24,6 @@ const bundle = await esbuild.build({
   minify: true,
   charset: "utf8",
   legalComments: "none",
-  define: { PAGE_VERSION: JSON.stringify(version) },
   write: false,
   logLevel: "error",
 });

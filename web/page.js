@@ -1,38 +1,78 @@
-// The page itself: the language, the choice or drop of a file, one run of the module for it,
+// The page itself: the language, the choice or drop of files, one run of the module for each,
 // and the result shown as text nodes only, so that nothing of a file's bytes becomes markup.
-import { drawPlot, nearestPoint, plotHeight } from "./plot.js";
-import { readRows } from "./rows.js";
+// The rows are always the program's own: the page reads them back and never dates one itself.
+import { referenceDate } from "./log.js";
+import { drawPlot, narrowestPlot, nearestPoint, plotHeight, spans } from "./plot.js";
+import { dateRangeName, firstStepBack, readRows } from "./rows.js";
 import { logReadLimit, runZurvodat } from "./run.js";
+import { sheetOf } from "./sheet.js";
 import { texts } from "./texts.js";
 
 const moduleBytes = Uint8Array.from(atob(document.getElementById("module").textContent.trim()), (c) => c.charCodeAt(0));
 const converter = new WebAssembly.Module(moduleBytes);
 const byId = (id) => document.getElementById(id);
 const csvType = "text/csv";
+const sheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+const languageKey = "zurvodat-language";
+const referenceDayOffset = 35;
 
 let language = preferredLanguage();
 // What the page shows, kept so that a change of language can show it again.
 let shown = { kind: "waiting" };
 let plotted = null;
 let selected = -1;
+let view = { span: spans.all, end: undefined };
 
-// Japanese unless the browser prefers English to it.
+// The language chosen before, where the browser keeps it for a page opened from a file;
+// otherwise Japanese, unless the browser prefers English to it.
 function preferredLanguage() {
+  try {
+    const kept = localStorage.getItem(languageKey);
+    if (kept in texts) return kept;
+  } catch {
+    // Storage refused: the browser's preference decides.
+  }
   for (const tag of navigator.languages || [navigator.language || ""]) {
     const base = tag.toLowerCase().split("-")[0];
-    if (base === "ja" || base === "en") return base;
+    if (base in texts) return base;
   }
   return "ja";
 }
 
-function setText(element, text) {
-  element.replaceChildren(document.createTextNode(text));
+function keepLanguage() {
+  try {
+    localStorage.setItem(languageKey, language);
+  } catch {
+    // Not kept: the next visit starts from the browser's preference.
+  }
+}
+
+// A file's name in an element of its own, so that its characters can't reorder the words
+// beside it.
+function isolated(name) {
+  const element = document.createElement("bdi");
+  element.className = "file-name";
+  element.appendChild(document.createTextNode(name));
+  return element;
+}
+
+// A text, or a text's parts with the names in them.
+function setText(element, content) {
+  const parts = Array.isArray(content) ? content : [content];
+  element.replaceChildren(...parts.map((part) => (typeof part === "string" ? document.createTextNode(part) : isolated(part.name))));
+}
+
+function paragraph(content, attributes = {}) {
+  const element = document.createElement("p");
+  for (const [key, value] of Object.entries(attributes)) element.setAttribute(key, value);
+  setText(element, content);
+  return element;
 }
 
 function fillList(list, lines) {
   list.replaceChildren(...lines.map((line) => {
     const item = document.createElement("li");
-    item.appendChild(document.createTextNode(line));
+    setText(item, line);
     return item;
   }));
 }
@@ -51,112 +91,202 @@ function showLanguage() {
 
 function base64Of(bytes) {
   let binary = "";
-  for (const byte of bytes) binary += String.fromCharCode(byte);
+  for (let at = 0; at < bytes.length; at += 0x8000) binary += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
   return btoa(binary);
 }
 
+function offer(link, bytes, type, name) {
+  link.href = `data:${type};base64,${base64Of(bytes)}`;
+  link.download = name;
+}
+
+// Each row as printed, in three cells; a row gets focus by the arrow keys, one stop for the
+// whole table.
 function fillTable(rows) {
   const body = byId("rows").tBodies[0];
-  body.replaceChildren(...rows.map((row) => {
+  const lines = document.createDocumentFragment();
+  rows.forEach((row, index) => {
     const line = document.createElement("tr");
+    line.tabIndex = index === 0 ? 0 : -1;
+    if (row.when === null) line.className = "off-calendar";
     for (const cell of [row.time, row.code, String(row.level)]) {
       const td = document.createElement("td");
       td.appendChild(document.createTextNode(cell));
       line.appendChild(td);
     }
-    return line;
-  }));
+    lines.appendChild(line);
+  });
+  body.replaceChildren(lines);
 }
 
-function selectPoint(index) {
-  if (!plotted || index < 0 || index >= plotted.points.length) return;
+// The plot is as wide as the result's column, read before the table goes in, so that no
+// layout of the rows is forced.
+function plotWidth() {
+  return byId("result").clientWidth;
+}
+
+function drawRows(t, width) {
+  const rows = shown.rows;
+  const svg = byId("plot");
+  plotted = drawPlot(svg, rows, t, width, view);
+  svg.setAttribute("aria-label", t.plotLabel(plotted.points.size));
+  setText(byId("plot-note"), plotted.leftOut ? t.plotLeftOut(plotted.leftOut) : "");
+}
+
+// The span shown moves to take in a row chosen outside it.
+function bringIntoView(index) {
+  const when = shown.rows[index].when;
+  if (!plotted || !plotted.window || when === null) return false;
+  if (when >= plotted.window.first && when <= plotted.window.last) return false;
+  view.end = when + Math.min(view.span, spans.day) / 2;
+  return true;
+}
+
+function selectRow(index, scroll) {
+  const rows = shown.rows;
+  if (!rows || index < 0 || index >= rows.length) return;
   const t = texts[language];
   const body = byId("rows").tBodies[0];
-  if (selected >= 0 && body.rows[selected]) body.rows[selected].classList.remove("selected");
+  const before = body.rows[selected];
+  if (before) {
+    before.classList.remove("selected");
+    before.removeAttribute("aria-selected");
+    before.tabIndex = -1;
+  }
   selected = index;
-  body.rows[index].classList.add("selected");
-  const point = plotted.points[index];
-  plotted.cursor.setAttribute("cx", String(point.x));
-  plotted.cursor.setAttribute("cy", String(point.y));
-  plotted.cursor.setAttribute("visibility", "visible");
-  setText(byId("point"), t.point(shown.rows[index]));
+  const line = body.rows[index];
+  line.classList.add("selected");
+  line.setAttribute("aria-selected", "true");
+  line.tabIndex = 0;
+  if (scroll) line.scrollIntoView({ block: "nearest" });
+  if (bringIntoView(index)) drawRows(t, plotted.width);
+  const point = plotted && plotted.points.get(index);
+  if (point) {
+    plotted.cursor.setAttribute("cx", String(point.x));
+    plotted.cursor.setAttribute("cy", String(point.y));
+    plotted.cursor.setAttribute("visibility", "visible");
+  } else if (plotted && plotted.cursor) plotted.cursor.setAttribute("visibility", "hidden");
+  setText(byId("point"), t.point(rows[index]));
 }
 
-function showDone(t) {
+function showWarning(t, rows) {
+  const warning = byId("warning");
+  const back = firstStepBack(rows);
+  if (back < 0) {
+    warning.replaceChildren();
+    return;
+  }
+  const box = document.createElement("div");
+  box.dataset.warning = "backwards";
+  box.setAttribute("role", "alert");
+  box.append(
+    paragraph(t.backwards(back + 1, rows[back].time), { class: "warning-what" }),
+    paragraph(t.backwardsWhy),
+    paragraph(t.backwardsHelp),
+  );
+  warning.replaceChildren(box);
+}
+
+function showDone(t, width) {
   const rows = shown.rows;
   setText(byId("summary"), t.summary(shown.name, rows.length));
-  setText(byId("range"), rows.length ? t.range(rows[0].time, rows[rows.length - 1].time) : t.noRows);
-  byId("download-area").hidden = false;
-  byId("plot-area").hidden = rows.length === 0;
-  byId("table-area").hidden = rows.length === 0;
-  const svg = byId("plot");
-  if (rows.length) {
-    plotted = drawPlot(svg, rows, t);
-    svg.setAttribute("aria-label", t.plotLabel(rows.length));
-    if (selected >= 0) selectPoint(selected);
-    else setText(byId("point"), t.plotHint);
+  const reference = byId("reference");
+  const date = document.createElement("strong");
+  setText(date, t.reference(shown.reference));
+  reference.replaceChildren(date, document.createTextNode(" "), document.createTextNode(t.referenceHow(shown.referenceDay)));
+  if (rows.length === 0) {
+    setText(byId("range"), t.noRows);
+    setText(byId("explanation"), t.noRowsWhy);
+    return;
   }
+  setText(byId("range"), t.range(rows[0].time, rows.at(-1).time));
+  showWarning(t, rows);
+  const name = `zurvo-${dateRangeName(rows)}`;
+  offer(byId("download"), shown.out, csvType, `${name}.csv`);
+  offer(byId("download-end"), shown.out, csvType, `${name}.csv`);
+  offer(byId("download-sheet"), sheetOf(rows, [t.columnTime, t.columnCode, t.columnLevel]), sheetType, `${name}.xlsx`);
+  byId("download-area").hidden = false;
+  byId("table-area").hidden = false;
+  byId("plot-area").hidden = false;
+  drawRows(t, width);
+  if (selected >= 0) selectRow(selected, false);
+  else setText(byId("point"), t.plotHint);
 }
 
 function showRefused(t) {
   setText(byId("summary"), t.refused(shown.name));
+  setText(byId("message-label"), t.programSays(shown.name));
+  setText(byId("message"), shown.message);
   const reason = shown.message.replace(/^[^:]*: /, "");
   setText(byId("explanation"), t.explain[reason] || t.explain.other);
 }
 
-function showResult() {
+function showResult(width = plotWidth()) {
   const t = texts[language];
-  for (const id of ["summary", "range", "message", "explanation", "point"]) setText(byId(id), "");
+  for (const id of ["summary", "range", "reference", "warning", "message-label", "message", "explanation", "plot-note", "point"])
+    byId(id).replaceChildren();
   for (const id of ["download-area", "plot-area", "table-area"]) byId(id).hidden = true;
+  for (const id of ["download", "download-end", "download-sheet"]) byId(id).removeAttribute("href");
   plotted = null;
   if (shown.kind === "waiting") setText(byId("summary"), t.waiting);
   if (shown.kind === "working") setText(byId("summary"), t.working(shown.name));
-  if (shown.kind === "done") showDone(t);
-  if (shown.kind === "failed") {
-    setText(byId("message"), shown.message);
-    showRefused(t);
-  }
+  if (shown.kind === "done") showDone(t, width);
+  if (shown.kind === "failed") showRefused(t);
 }
 
 // The state goes last, once everything it stands for is on the page.
-function show(result) {
+function show(result, width) {
   shown = result;
-  showResult();
+  showResult(width);
   document.documentElement.dataset.state = result.kind;
 }
 
-function showRefusal(name, message) {
-  byId("download").removeAttribute("href");
-  fillTable([]);
-  show({ kind: "failed", name, message });
+// What the program is given for a chosen entry: a folder as a folder, so that it says what it
+// says of one; a file's first bytes.
+async function contentOf(file, isFolder) {
+  if (isFolder) return { folder: true };
+  const bytes = new Uint8Array(await file.slice(0, logReadLimit).arrayBuffer());
+  return { bytes, size: file.size };
 }
 
-async function convert(file) {
+const decoded = (bytes) => new TextDecoder().decode(bytes);
+
+async function convert(file, isFolder) {
   selected = -1;
+  view = { span: view.span, end: undefined };
   show({ kind: "working", name: file.name });
-  let bytes;
+  let content;
   try {
-    bytes = new Uint8Array(await file.slice(0, logReadLimit).arrayBuffer());
+    content = await contentOf(file, isFolder);
   } catch (error) {
     // The page reads the file on the program's behalf, so a failed read is told as the program
     // tells one: the file's name as it knows it, and the reason.
-    showRefusal(file.name, `zurvo.dat: ${error.message}`);
+    fillTable([]);
+    show({ kind: "failed", name: file.name, message: `zurvo.dat: ${error.message}` });
     return;
   }
-  const run = runZurvodat(converter, ["zurvodat", "-c"], { bytes, size: file.size });
+  const run = runZurvodat(converter, ["zurvodat", "-c"], content);
   if (run.status !== 0) {
+    fillTable([]);
     // The program's own message, without its line end, if it has one.
-    showRefusal(file.name, new TextDecoder().decode(run.err).replace(/\r\n$/, ""));
+    show({ kind: "failed", name: file.name, message: decoded(run.err).replace(/\r\n$/, "") });
     return;
   }
+  const width = plotWidth();
   const rows = readRows(run.out);
-  byId("download").href = `data:${csvType};base64,${base64Of(run.out)}`;
+  const result = {
+    kind: "done", name: file.name, rows, out: run.out,
+    reference: referenceDate(content.bytes), referenceDay: content.bytes[referenceDayOffset],
+  };
+  shown = result;
+  // The plot first, at the width read before the rows go in.
+  showResult(width);
   fillTable(rows);
-  show({ kind: "done", name: file.name, rows });
+  document.documentElement.dataset.state = "done";
 }
 
-function whenChosen(files) {
-  if (files && files.length) convert(files[0]);
+function whenChosen(files, folders = []) {
+  if (files && files.length) convert(files[0], folders[0] === true);
 }
 
 byId("file").addEventListener("change", (event) => whenChosen(event.target.files));
@@ -172,43 +302,88 @@ document.addEventListener("drop", (event) => {
   // The input would otherwise still name the file chosen before.
   byId("file").value = "";
   byId("drop").classList.remove("dragging");
-  whenChosen(event.dataTransfer && event.dataTransfer.files);
+  const transfer = event.dataTransfer;
+  if (!transfer) return;
+  // Only the drop itself can tell a folder from a file, and only while it is handled.
+  const folders = [...transfer.items].filter((item) => item.kind === "file").map((item) => item.webkitGetAsEntry?.()?.isDirectory === true);
+  whenChosen(transfer.files, folders);
 });
 for (const button of document.querySelectorAll("[data-language]"))
   button.addEventListener("click", () => {
     language = button.dataset.language;
+    keepLanguage();
     showLanguage();
+  });
+
+for (const choice of document.querySelectorAll('input[name="span"]'))
+  choice.addEventListener("change", () => {
+    view = { span: spans[choice.value], end: undefined };
+    if (shown.kind !== "done" || !plotted) return;
+    drawRows(texts[language], plotted.width);
+    if (selected >= 0) selectRow(selected, false);
   });
 
 const plotElement = byId("plot");
 function pickAt(event) {
-  if (!plotted) return;
+  if (!plotted || plotted.points.size === 0) return;
   const box = plotElement.getBoundingClientRect();
   const x = ((event.clientX - box.left) / box.width) * plotted.width;
   const y = ((event.clientY - box.top) / box.height) * plotHeight;
-  selectPoint(nearestPoint(plotted.points, x, y));
+  selectRow(nearestPoint(plotted.points, x, y), true);
 }
 plotElement.addEventListener("pointermove", pickAt);
 plotElement.addEventListener("pointerdown", pickAt);
+
+// The arrow keys step through the rows that have a point, in the rows' order.
 const keySteps = { ArrowRight: 1, ArrowDown: 1, ArrowLeft: -1, ArrowUp: -1 };
 plotElement.addEventListener("keydown", (event) => {
   if (!plotted) return;
-  const last = plotted.points.length - 1;
+  const order = shown.rows.map((row, index) => index).filter((index) => shown.rows[index].when !== null);
+  if (order.length === 0) return;
+  const at = order.indexOf(selected);
   let next = null;
-  if (event.key in keySteps) next = Math.min(last, Math.max(0, (selected < 0 ? 0 : selected + keySteps[event.key])));
-  if (event.key === "Home") next = 0;
-  if (event.key === "End") next = last;
+  if (event.key in keySteps) next = order[Math.min(order.length - 1, Math.max(0, at < 0 ? 0 : at + keySteps[event.key]))];
+  if (event.key === "Home") next = order[0];
+  if (event.key === "End") next = order.at(-1);
   if (next === null) return;
   event.preventDefault();
-  selectPoint(next);
+  selectRow(next, true);
 });
 
-// A plot drawn for another width is drawn again, once the resizing has settled.
-let resizing = 0;
-window.addEventListener("resize", () => {
-  clearTimeout(resizing);
-  resizing = setTimeout(() => { if (plotted) showResult(); }, 150);
+// A row is chosen by a click or by Enter; the arrow keys move between rows.
+const tableBody = byId("rows").tBodies[0];
+const rowOf = (target) => target.closest && target.closest("tr");
+tableBody.addEventListener("click", (event) => {
+  const line = rowOf(event.target);
+  if (line) selectRow(line.sectionRowIndex, false);
 });
+tableBody.addEventListener("keydown", (event) => {
+  const line = rowOf(event.target);
+  if (!line) return;
+  const step = { ArrowDown: 1, ArrowUp: -1 }[event.key];
+  if (event.key === "Enter") selectRow(line.sectionRowIndex, false);
+  else if (step) {
+    const next = tableBody.rows[line.sectionRowIndex + step];
+    if (next) {
+      line.tabIndex = -1;
+      next.tabIndex = 0;
+      next.focus();
+    }
+  } else return;
+  event.preventDefault();
+});
+
+// A plot drawn for another width (a window resized, a phone turned, the page printed) is drawn
+// again, once the change has settled.
+let resizing = 0;
+new ResizeObserver(() => {
+  clearTimeout(resizing);
+  resizing = setTimeout(() => {
+    if (!plotted || Math.max(narrowestPlot, Math.round(plotWidth())) === plotted.width) return;
+    drawRows(texts[language], plotWidth());
+    if (selected >= 0) selectRow(selected, false);
+  }, 100);
+}).observe(byId("result"));
 
 showLanguage();
 document.documentElement.dataset.state = "ready";

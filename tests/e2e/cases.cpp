@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace e2e {
 
@@ -75,6 +76,47 @@ std::vector<fixture::Entry> sample_entries() {
     return entries;
 }
 
+fixture::Entry reading_at(std::uint8_t day, std::uint8_t hour, std::uint8_t minute,
+                          std::uint8_t second) {
+    fixture::Entry entry = fixture::on_day(day);
+    entry.hour = hour;
+    entry.minute = minute;
+    entry.second = second;
+    entry.level = 40;
+    entry.code = {0x12, 0x34, 0x56, 0x78, 0x9A};
+    entry.code_tail = 1;
+    return entry;
+}
+
+// Logs whose rows print as no calendar time, at every width a field can take, or step back in
+// time: what a reader of the rows (the page, a spreadsheet) must take as printed.
+std::vector<Case> unusual_time_cases() {
+    struct Unusual {
+        const char* name;
+        fixture::Header header;
+        std::vector<fixture::Entry> newest_first;
+    };
+    const Unusual logs[] = {
+        {"convert_wide_time_fields",
+         {30, 2, 2, {3, 100}},
+         {reading_at(30, 10, 0, 0), reading_at(14, 31, 5, 6), reading_at(14, 9, 63, 6),
+          reading_at(14, 9, 5, 200), reading_at(1, 0, 0, 59)}},
+        {"convert_month_0", {15, 0, 2, {1, 0}}, {reading_at(10, 8, 0, 0), reading_at(20, 8, 0, 0)}},
+        {"convert_month_13", {15, 13, 2, {1, 0}}, {reading_at(10, 8, 0, 0)}},
+        {"convert_month_255", {15, 255, 2, {1, 0}}, {reading_at(10, 8, 0, 0)}},
+        // Nothing is later than the 31st, so the month before is dated into this one.
+        {"convert_upload_on_the_31st",
+         {31, 3, 2, {5, 250}},
+         {reading_at(5, 12, 0, 0), reading_at(3, 12, 0, 0), reading_at(1, 12, 0, 0),
+          reading_at(30, 12, 0, 0), reading_at(28, 12, 0, 0)}},
+    };
+    std::vector<Case> list;
+    for (const Unusual& log : logs)
+        list.push_back({log.name, {"-c"}, fixture::make_log(log.header, log.newest_first), "",
+                        fixture::expected_rows(log.header, log.newest_first), "", 0});
+    return list;
+}
+
 std::vector<std::uint8_t> bytes_of(std::size_t size, std::uint8_t value) {
     return std::vector<std::uint8_t>(size, value);
 }
@@ -120,7 +162,7 @@ std::vector<Case> cases() {
         return fixture::make_log(header, {});
     };
 
-    return {
+    std::vector<Case> list = {
         {"convert_dash_c", {"-c"}, sample, "", sample_rows, "", 0},
         {"convert_dash_upper_c", {"-C"}, sample, "", sample_rows, "", 0},
         {"convert_slash_c", {"/c"}, sample, "", sample_rows, "", 0},
@@ -170,6 +212,9 @@ std::vector<Case> cases() {
         {"head_past_last_slot", {"-c"}, bad_head(7, 510), "", "", "zurvo.dat: bad ring head", 1},
         {"head_between_slots", {"-c"}, bad_head(2, 255), "", "", "zurvo.dat: bad ring head", 1},
     };
+    for (Case& unusual : unusual_time_cases())
+        list.push_back(std::move(unusual));
+    return list;
 }
 
 Case case_named(const std::string& name) {

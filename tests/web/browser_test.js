@@ -1,14 +1,16 @@
 // Opens the page from disk in headless Chromium and uses it as a user would: every case of the
 // end-to-end table that a page can be given (the convert switch and a file) is chosen on the
 // file input under one of several names, and one is dropped on the page; each must end in the
-// program's state, message, rows and download bytes. No request may leave the page. Leaves
-// screenshots of a converted and a refused file, at desktop and phone width, in both languages.
+// program's state, message, rows and download bytes, with the reference date and the backwards
+// warning where they belong. Then the plot, the table and the controls by mouse and keyboard,
+// the names a file can have, a folder, print, the dark scheme and the phone. No request may
+// leave the page. Leaves screenshots and a printed report in WORK_DIR, to be looked at.
 //   node browser_test.js CHROMIUM PAGE.html CASES_DIR WORK_DIR
-"use strict";
-const fs = require("fs");
-const path = require("path");
-const { pathToFileURL } = require("url");
-const { Browser, withLimit } = require("./devtools.js");
+import fs from "node:fs";
+import http from "node:http";
+import path from "node:path";
+import { pathToFileURL } from "node:url";
+import { choose, dataBytes, drop, launch, load, openPage, result, waitFor, within } from "./browser.js";
 
 const [chromium, pageFile, casesDir, workArgument] = process.argv.slice(2);
 if (!workArgument) {
@@ -17,13 +19,15 @@ if (!workArgument) {
 }
 // The browser takes a file's path as given, and reads a relative one as no file at all.
 const work = path.resolve(workArgument);
-const wholeRunLimit = 240000;
+const wholeRunLimit = 280000;
 const names = ["zurvo.dat", "ZURVO.DAT", "telk.dat"];
 const convertSwitches = ["-c", "-C", "/c", "/C"];
 const pageUrl = pathToFileURL(path.resolve(pageFile)).href;
+const sheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+const smallestTouchTarget = 44;
 const screens = {
-  desktop: { width: 1200, height: 900, deviceScaleFactor: 1, mobile: false },
-  phone: { width: 390, height: 844, deviceScaleFactor: 2, mobile: true },
+  desktop: { width: 1200, height: 900, deviceScaleFactor: 1, isMobile: false },
+  phone: { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
 };
 
 let failures = 0;
@@ -34,6 +38,7 @@ function check(label, problems) {
     console.log(`FAIL ${label}: ${problems.join("; ")}`);
   }
 }
+const expect = (label, holds, problem) => check(label, holds ? [] : [problem]);
 
 // The cases a page can be given, each with its file copied under a name of the rotation.
 function pageCases() {
@@ -48,7 +53,7 @@ function pageCases() {
     fs.mkdirSync(path.dirname(copy), { recursive: true });
     fs.copyFileSync(log, copy);
     list.push({
-      name, file: copy,
+      name, file: copy, log: fs.readFileSync(log),
       out: fs.readFileSync(path.join(dir, "out.bin")),
       err: fs.readFileSync(path.join(dir, "err.bin")).toString("latin1"),
       status: Number(fs.readFileSync(path.join(dir, "status.txt"), "latin1").trim()),
@@ -66,6 +71,17 @@ function expectedRows(out) {
   });
 }
 
+// Whether some row's printed time, field by field as numbers, is before the row's before it.
+function stepsBack(rows) {
+  const fields = rows.map(([time]) => time.split(/[/ :]/).map(Number));
+  return fields.some((now, index) => {
+    if (index === 0) return false;
+    const before = fields[index - 1];
+    const differs = now.findIndex((value, field) => value !== before[field]);
+    return differs >= 0 && now[differs] < before[differs];
+  });
+}
+
 function compare(got, expected) {
   const problems = [];
   const state = expected.status === 0 ? "done" : "failed";
@@ -74,36 +90,162 @@ function compare(got, expected) {
   if (got.message !== message) problems.push(`message ${JSON.stringify(got.message)}, not ${JSON.stringify(message)}`);
   const rows = expectedRows(expected.out);
   if (JSON.stringify(got.rows) !== JSON.stringify(rows)) problems.push(`${got.rows.length} rows shown, ${rows.length} written, or they differ`);
-  if (expected.status === 0) {
-    const prefix = "data:text/csv;base64,";
-    const bytes = got.href && got.href.startsWith(prefix) ? Buffer.from(got.href.slice(prefix.length), "base64") : null;
+  if (expected.status === 0 && rows.length > 0) {
+    const bytes = dataBytes(got.download.href, "text/csv");
     if (!bytes || !bytes.equals(expected.out)) problems.push("the download's bytes differ from the program's output");
-    if (!got.downloadShown) problems.push("no download shown");
-  } else if (got.href !== null || got.downloadShown) problems.push("a download is offered for a refused file");
+    if (!got.download.shown || !got.sheet.shown) problems.push("the downloads are not shown");
+    const sheet = dataBytes(got.sheet.href, sheetType);
+    if (!sheet || sheet.subarray(0, 2).toString("latin1") !== "PK") problems.push("no .xlsx to download");
+    const [first, last] = [rows[0], rows.at(-1)].map(([time]) => time.split(" ")[0].replace(/\D/g, ""));
+    if (got.download.name !== `zurvo-${first}-${last}.csv` || got.sheet.name !== `zurvo-${first}-${last}.xlsx`)
+      problems.push(`downloads named ${got.download.name} and ${got.sheet.name}`);
+  } else if (got.download.href !== null || got.download.shown || got.sheet.shown) problems.push("a download is offered with no rows");
+  if (expected.status === 0) {
+    // The header's reference date as the rows of its month print theirs.
+    const [day, month, year] = [35, 36, 37].map((at) => expected.log[at]);
+    const date = `${String(1996 + year).padStart(4, "0")}/${String(month).padStart(2, "0")}/${String(day).padStart(2, "0")}`;
+    if (!got.reference.includes(date)) problems.push(`reference ${JSON.stringify(got.reference)} without ${date}`);
+  }
+  if (got.backwards !== (stepsBack(rows) ? 1 : 0)) problems.push(`${got.backwards} backwards warnings`);
   if (got.inputs !== 1) problems.push(`${got.inputs} file inputs`);
   return problems;
 }
 
-async function drop(page, file) {
-  await page.evaluate(`document.documentElement.dataset.state = "chosen"`);
-  const box = await page.evaluate(`(() => { const r = document.getElementById("drop").getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; })()`);
-  const data = { items: [], files: [file], dragOperationsMask: 1 };
-  for (const type of ["dragEnter", "dragOver", "drop"]) await page.send("Input.dispatchDragEvent", { type, ...box, data });
-}
-
 async function screenshot(page, screen, file) {
-  await page.send("Emulation.setDeviceMetricsOverride", screens[screen]);
+  await page.setViewport(screens[screen]);
   // A plot shown is drawn again for the new width, a moment after the resize.
-  await page.waitFor(`(() => {
+  await waitFor(page, () => {
     const plot = document.getElementById("plot");
     return plot.getClientRects().length === 0 || Math.abs(plot.viewBox.baseVal.width - plot.getBoundingClientRect().width) < 2;
-  })()`, `the plot drawn for the ${screen} width`);
-  const height = await page.evaluate("document.documentElement.scrollHeight");
-  const { width } = screens[screen];
-  const { data } = await page.send("Page.captureScreenshot", {
-    format: "png", captureBeyondViewport: true, clip: { x: 0, y: 0, width, height, scale: 1 },
+  }, `the plot drawn for the ${screen} width`);
+  await page.screenshot({ path: path.join(work, file), fullPage: true });
+}
+
+// The drawn points' places against their rows' printed times: the time axis is linear, from
+// the earliest time at the left edge to the latest at the right.
+async function pointsOffTheirTimes(page) {
+  return page.evaluate(() => {
+    const plot = document.getElementById("plot");
+    const rows = [...document.querySelectorAll("#rows tbody tr")].map((tr) => tr.cells[0].textContent);
+    const points = [...plot.querySelectorAll("[data-row]")].map((mark) => {
+      const time = rows[Number(mark.dataset.row)].split(/[/ :]/).map(Number);
+      const box = mark.getBBox();
+      return { when: Date.UTC(time[0], time[1] - 1, time[2], time[3], time[4], time[5]), x: box.x + box.width / 2 };
+    });
+    const first = points.reduce((a, b) => (b.when < a.when ? b : a));
+    const last = points.reduce((a, b) => (b.when > a.when ? b : a));
+    return points.filter((p) => Math.abs(first.x + ((p.when - first.when) / (last.when - first.when)) * (last.x - first.x) - p.x) > 0.5).length;
   });
-  fs.writeFileSync(path.join(work, file), Buffer.from(data, "base64"));
+}
+
+const selectedRow = (page) => page.evaluate(() => {
+  const row = document.querySelector("#rows tr.selected");
+  const cursor = document.querySelector("#plot .cursor");
+  return { index: row ? row.sectionRowIndex : -1, point: document.getElementById("point").textContent, cursor: cursor && cursor.getAttribute("visibility") === "visible" ? Number(cursor.getAttribute("cx")) : null };
+});
+const pointX = (page, index) => page.evaluate((i) => {
+  const mark = document.querySelector(`#plot [data-row="${i}"]`);
+  if (!mark) return null;
+  const box = mark.getBBox();
+  return box.x + box.width / 2;
+}, index);
+
+const near = (a, b) => a !== null && b !== null && Math.abs(a - b) < 0.01;
+
+async function tryThePlotAndTable(page, example) {
+  const rows = expectedRows(example.out);
+  check("every point where its time puts it", (await pointsOffTheirTimes(page)) === 0 ? [] : ["points off their times"]);
+  // The keyboard alone: the plot takes focus and the arrow keys pick a point and its row.
+  await page.evaluate(() => document.getElementById("plot").focus());
+  await page.keyboard.press("End");
+  let picked = await selectedRow(page);
+  expect("End on the plot picks the newest row", picked.index === rows.length - 1 && picked.point.includes(rows.at(-1)[0]), `picked ${JSON.stringify(picked)}`);
+  await page.keyboard.press("ArrowLeft");
+  picked = await selectedRow(page);
+  expect("an arrow key steps to the row before", picked.index === rows.length - 2 && near(picked.cursor, await pointX(page, rows.length - 2)), `picked ${JSON.stringify(picked)}`);
+  // A table row chosen by click puts the cursor on its point; a point clicked selects its row.
+  await page.click("#rows tbody tr:nth-child(2)");
+  picked = await selectedRow(page);
+  expect("a row clicked selects its point", picked.index === 1 && near(picked.cursor, await pointX(page, 1)), `picked ${JSON.stringify(picked)}`);
+  await page.focus("#rows tbody tr:nth-child(2)");
+  await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
+  expect("Enter on a row selects it", (await selectedRow(page)).index === 2, "Enter did not select the next row");
+  const place = await page.evaluate(() => {
+    const mark = document.querySelector('#plot [data-row="0"]');
+    const box = mark.getBoundingClientRect();
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  });
+  await page.mouse.click(place.x, place.y);
+  expect("a point clicked selects its row", (await selectedRow(page)).index === 0, "the first point did not select the first row");
+  // The selection outlives a change of language.
+  await page.click('[data-language="en"]');
+  picked = await selectedRow(page);
+  expect("the selection kept through a change of language", picked.index === 0 && picked.point.includes("code"), `picked ${JSON.stringify(picked)}`);
+  await page.click('[data-language="ja"]');
+  // The span by keyboard: from everything to a week, then a day; fewer points each time.
+  const drawn = () => page.evaluate(() => document.querySelectorAll("#plot [data-row]").length);
+  const all = await drawn();
+  await page.focus('input[name="span"][value="all"]');
+  await page.keyboard.press("ArrowLeft");
+  await page.keyboard.press("ArrowLeft");
+  const day = await drawn();
+  const checked = await page.evaluate(() => document.querySelector('input[name="span"]:checked').value);
+  expect("a day's span chosen by keyboard", checked === "day" && day > 0 && day < all, `span ${checked}: ${day} of ${all} points`);
+  await page.click('input[name="span"][value="all"]');
+}
+
+async function tryNames(page, session, example, refused) {
+  // A file's name is shown as text, whatever it holds, and apart from the words beside it.
+  const markup = path.join(work, "files", "<img src=x onerror=alert(1)>.dat");
+  fs.copyFileSync(example.file, markup);
+  await choose(page, [markup]);
+  await result(page, "the file named as markup");
+  const elements = await page.evaluate(() => [document.querySelectorAll(".status img, .status script").length, document.querySelector("#summary bdi")?.textContent]);
+  expect("a file name that looks like markup stays text", elements[0] === 0 && elements[1] === path.basename(markup), `shown ${JSON.stringify(elements)}`);
+  const reversing = path.join(work, "files", "\u202Eevil.dat");
+  fs.copyFileSync(example.file, reversing);
+  await choose(page, [reversing]);
+  await result(page, "the file named with a right-to-left override");
+  const isolated = await page.evaluate(() => {
+    const summary = document.getElementById("summary");
+    return [summary.querySelector("bdi")?.textContent, summary.lastChild.textContent];
+  });
+  expect("a right-to-left name isolated from the count", isolated[0] === path.basename(reversing) && /^: \d+ /.test(isolated[1]), `shown ${JSON.stringify(isolated)}`);
+  // A refusal names the file and labels the program's words as its own.
+  await choose(page, [refused.file]);
+  await result(page, "the refused file");
+  const label = await page.evaluate(() => document.querySelector("#message-label bdi")?.textContent);
+  expect("the program's message labelled with the file's name", label === path.basename(refused.file), `label names ${label}`);
+  // A folder dropped in a file's place gets what the Linux program says of one.
+  const folder = path.join(work, "files", "a folder");
+  fs.mkdirSync(folder, { recursive: true });
+  await drop(page, session, [folder]);
+  const shown = await result(page, "the dropped folder");
+  const explanation = await page.evaluate(() => document.getElementById("explanation").textContent);
+  expect("a folder told as the program tells one", shown.state === "failed" && shown.message === "zurvo.dat: Is a directory" && explanation.includes("フォルダー"), `shown ${shown.message} / ${explanation}`);
+}
+
+// Every control a finger takes is at least the smallest touch target, at phone width.
+async function smallTouchTargets(page) {
+  return page.evaluate((least) => [...document.querySelectorAll("button, a.button, label.button, .spans label")]
+    .filter((element) => element.getClientRects().length > 0)
+    .map((element) => [element.textContent.trim(), element.getBoundingClientRect()])
+    .filter(([, box]) => box.height < least || box.width < least)
+    .map(([name, box]) => `${name} ${Math.round(box.width)}x${Math.round(box.height)}`), smallestTouchTarget);
+}
+
+// A server on loopback that answers; the page's policy must stop a request to it before it
+// leaves.
+async function answeringServer() {
+  const asked = [];
+  const server = http.createServer((request, response) => {
+    asked.push(request.url);
+    response.setHeader("Access-Control-Allow-Origin", "*");
+    response.end("answered");
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return { server, asked, url: `http://127.0.0.1:${server.address().port}/` };
 }
 
 async function main() {
@@ -111,85 +253,124 @@ async function main() {
   fs.mkdirSync(work, { recursive: true });
   const cases = pageCases();
   if (cases.length === 0) throw new Error(`no case for a page in ${casesDir}`);
-  const browser = new Browser(chromium);
+  const { browser, close } = await launch(chromium);
+  const listener = await answeringServer();
   try {
-    const page = await browser.firstPage();
+    const { page, session, context } = await openPage(browser, pageUrl, "ja,en");
+    await page.setViewport(screens.desktop);
     const outside = [];
     const troubles = [];
-    page.on("Network.requestWillBeSent", ({ request }) => {
-      // The page itself, and the download it makes of its own bytes, are not requests out.
-      if (request.url !== pageUrl && !request.url.startsWith("data:")) outside.push(request.url);
+    page.on("request", (request) => {
+      // The page itself, and the downloads it makes of its own bytes, are not requests out.
+      if (request.url() !== pageUrl && !request.url().startsWith("data:")) outside.push(request.url());
     });
-    page.on("Runtime.exceptionThrown", ({ exceptionDetails }) => troubles.push(exceptionDetails.exception?.description || exceptionDetails.text));
-    page.on("Log.entryAdded", ({ entry }) => { if (entry.level === "error") troubles.push(entry.text); });
-    for (const domain of ["Network", "Runtime", "Log", "Page", "DOM"]) await page.send(`${domain}.enable`);
+    page.on("pageerror", (error) => troubles.push(error.message));
+    page.on("console", (message) => { if (message.type() === "error") troubles.push(message.text()); });
 
-    await page.open(pageUrl, "ja,en");
-    check("Japanese first", (await page.evaluate("document.documentElement.lang")) === "ja" ? [] : ["the page is not in Japanese"]);
-    const above = await page.evaluate(`document.querySelector(".result").getBoundingClientRect().top`);
+    expect("Japanese first", (await page.evaluate(() => document.documentElement.lang)) === "ja", "the page is not in Japanese");
+    const version = await page.evaluate(() => [document.getElementById("version").textContent, document.querySelector('meta[name="generator"]').content]);
+    expect("the version in the footer", /^zurvodat \d+\.\d+\.\d+$/.test(version[0]) && version[0] === version[1], `footer ${version[0]}`);
+    const above = await page.evaluate(() => document.querySelector(".result").getBoundingClientRect().top);
 
     for (const c of cases) {
-      await page.choose(c.file);
-      check(`${c.name} as ${path.basename(c.file)}`, compare(await page.result(`the result of ${c.name}`), c));
+      await choose(page, [c.file]);
+      check(`${c.name} as ${path.basename(c.file)}`, compare(await result(page, `the result of ${c.name}`), c));
     }
-    // A file's name is shown as text, whatever it holds.
-    const markup = path.join(work, "files", "<img src=x onerror=alert(1)>.dat");
-    fs.copyFileSync(cases[0].file, markup);
-    await page.choose(markup);
-    await page.result("the file named as markup");
-    const elements = await page.evaluate(`[document.querySelectorAll(".status img, .status *:not(p)").length, document.getElementById("summary").textContent]`);
-    check("a file name that looks like markup stays text", elements[0] === 0 && elements[1].includes(path.basename(markup)) ? [] : [`shown ${JSON.stringify(elements)}`]);
-
-    const moved = await page.evaluate(`document.querySelector(".result").getBoundingClientRect().top`);
-    check("no layout jump above the result", moved === above ? [] : [`the result moved from ${above} to ${moved}`]);
+    const moved = await page.evaluate(() => document.querySelector(".result").getBoundingClientRect().top);
+    expect("no layout jump above the result", moved === above, `the result moved from ${above} to ${moved}`);
 
     const example = cases.find((c) => c.name === "convert_dash_c");
     const refused = cases.find((c) => c.status !== 0);
-    await page.choose(refused.file);
-    await page.result(`${refused.name} again`);
+    const backwards = cases.find((c) => c.name === "convert_upload_on_the_31st");
+    await tryNames(page, session, example, refused);
     await screenshot(page, "desktop", "desktop-ja-refused.png");
-    await drop(page, example.file);
-    check(`${example.name} dropped`, compare(await page.result(`the dropped ${example.name}`), example));
 
-    // The keyboard alone: the plot takes focus and the arrow keys pick a point and its row.
-    await page.evaluate(`document.getElementById("plot").focus()`);
-    for (const type of ["keyDown", "keyUp"]) await page.send("Input.dispatchKeyEvent", { type, key: "End", code: "End", windowsVirtualKeyCode: 35 });
-    const picked = await page.evaluate(`[document.getElementById("point").textContent, document.querySelector("#rows tr.selected")?.cells[0].textContent]`);
-    const lastTime = expectedRows(example.out).at(-1)[0];
-    check("a point picked by keyboard shows its row", picked[0].includes(lastTime) && picked[1] === lastTime ? [] : [`shown ${JSON.stringify(picked)}`]);
+    await choose(page, [backwards.file]);
+    const warned = await result(page, "the upload on the 31st");
+    expect("the backwards warning names the first row that steps back", warned.warning.includes("3 行目") && warned.warning.includes(expectedRows(backwards.out)[2][0]), `warning ${warned.warning}`);
+    await screenshot(page, "desktop", "desktop-ja-backwards.png");
+
+    await choose(page, [example.file]);
+    await result(page, "the example chosen");
+    await drop(page, session, [backwards.file]);
+    check(`${backwards.name} dropped`, compare(await result(page, `the dropped ${backwards.name}`), backwards));
+    expect("the file input forgets the file chosen before a drop", (await page.evaluate(() => document.getElementById("file").files.length)) === 0, "the input still names a file");
+
+    await choose(page, [example.file]);
+    await result(page, "the example");
+    await tryThePlotAndTable(page, example);
     await screenshot(page, "desktop", "desktop-ja-done.png");
 
-    // The download as the browser saves it.
+    // The download as the browser saves it, under the rows' dates.
     const downloads = path.join(work, "downloads");
-    await browser.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads, eventsEnabled: true });
-    const finished = new Promise((resolve) => browser.on((m) => { if (m.method === "Browser.downloadProgress" && m.params.state !== "inProgress") resolve(m.params.state); }));
-    await page.evaluate(`document.getElementById("download").click()`);
-    const state = await withLimit(finished, 10000, "the download of zurvo.csv");
-    const saved = path.join(downloads, "zurvo.csv");
-    check("the download saved as zurvo.csv", state === "completed" && fs.existsSync(saved) && fs.readFileSync(saved).equals(example.out) ? [] : [`download ${state}`]);
+    const browserSession = await browser.target().createCDPSession();
+    await browserSession.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads, eventsEnabled: true, browserContextId: context.id });
+    const finished = new Promise((resolve) => browserSession.on("Browser.downloadProgress", (event) => { if (event.state !== "inProgress") resolve(event.state); }));
+    const expectedName = (await result(page, "the example")).download.name;
+    await page.click("#download");
+    const state = await within(finished, 10000, `the download of ${expectedName}`);
+    const saved = path.join(downloads, expectedName);
+    expect(`the download saved as ${expectedName}`, state === "completed" && fs.existsSync(saved) && fs.readFileSync(saved).equals(example.out), `download ${state}`);
 
-    // English for a browser that prefers it; the switch goes back to Japanese.
-    await page.open(pageUrl, "en-US,en");
-    check("English when preferred", (await page.evaluate("document.documentElement.lang")) === "en" ? [] : ["not in English"]);
-    await page.choose(example.file);
-    await page.result("the example in English");
-    const overflow = async () => page.evaluate("document.documentElement.scrollWidth > window.innerWidth");
-    await page.send("Emulation.setDeviceMetricsOverride", screens.phone);
-    check("phone width without sideways scrolling", (await overflow()) ? ["the page is wider than the phone"] : []);
-    await screenshot(page, "phone", "phone-en-done.png");
-    await page.choose(refused.file);
-    await page.result("the refused file in English");
-    await screenshot(page, "phone", "phone-en-refused.png");
-    await page.evaluate(`document.querySelector('[data-language="ja"]').click()`);
-    check("the switch to Japanese", (await page.evaluate(`document.documentElement.lang + " " + document.getElementById("explanation").textContent`)).startsWith("ja ファイル") ? [] : ["no Japanese after the switch"]);
-    await screenshot(page, "phone", "phone-ja-refused.png");
+    // Print makes a report: no controls, the table's heading on every page.
+    await page.emulateMediaType("print");
+    const printed = await page.evaluate(() => ({
+      controls: [".choose", ".languages", ".download", ".spans", "#download-end"].filter((s) => document.querySelector(s).getClientRects().length > 0),
+      heading: getComputedStyle(document.querySelector("#rows thead")).display,
+    }));
+    expect("print shows no controls and repeats the heading", printed.controls.length === 0 && printed.heading === "table-header-group", JSON.stringify(printed));
+    const pdf = await page.pdf({ format: "A4", printBackground: true });
+    fs.writeFileSync(path.join(work, "printed-ja.pdf"), pdf);
+    const pages = (Buffer.from(pdf).toString("latin1").match(/\/Type\s*\/Page[^s]/g) || []).length;
+    console.log(`print: ${pages} pages for ${expectedRows(example.out).length} rows, in ${path.join(work, "printed-ja.pdf")}`);
+    await page.emulateMediaType(null);
+
+    // The dark scheme.
+    await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
+    const background = await page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor);
+    const channels = background.match(/\d+/g).slice(0, 3).map(Number);
+    expect("a dark scheme when the system asks for one", channels.every((c) => c < 64), `background ${background}`);
+    await screenshot(page, "desktop", "desktop-ja-dark.png");
+    await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "light" }]);
+
+    // The language chosen is kept for the next visit.
+    await page.click('[data-language="en"]');
+    await load(page, pageUrl, "the page again");
+    expect("the language chosen kept on reload", (await page.evaluate(() => document.documentElement.lang)) === "en", "back to Japanese after a reload");
+    await page.click('[data-language="ja"]');
 
     check("nothing went wrong in the page", troubles);
-    // The policy itself: a request the page tried would be refused before it left.
-    const blocked = await page.evaluate(`fetch("http://127.0.0.1:9/").then(() => false, () => true)`);
-    check("no request left the page", [...outside.map((url) => `request to ${url}`), ...(blocked ? [] : ["a fetch was let through"])]);
+    // The policy itself: a request the page tries is refused before it leaves, though the
+    // server would answer.
+    const blocked = await page.evaluate((url) => fetch(url).then(() => false, () => true), listener.url);
+    check("no request left the page", [
+      ...outside.map((url) => `request to ${url}`),
+      ...(blocked ? [] : ["a fetch was let through"]),
+      ...listener.asked.map((url) => `the server was asked for ${url}`),
+    ]);
+    await context.close();
+
+    // English for a browser that prefers it, at phone width.
+    const english = await openPage(browser, pageUrl, "en-US,en");
+    const phone = english.page;
+    expect("English when preferred", (await phone.evaluate(() => document.documentElement.lang)) === "en", "not in English");
+    await phone.setViewport(screens.phone);
+    await choose(phone, [example.file]);
+    await result(phone, "the example in English");
+    const overflow = await phone.evaluate(() => document.documentElement.scrollWidth > window.innerWidth);
+    expect("phone width without sideways scrolling", !overflow, "the page is wider than the phone");
+    check("touch targets at phone width", await smallTouchTargets(phone));
+    await screenshot(phone, "phone", "phone-en-done.png");
+    await choose(phone, [refused.file]);
+    await result(phone, "the refused file in English");
+    await screenshot(phone, "phone", "phone-en-refused.png");
+    await phone.click('[data-language="ja"]');
+    const switched = await phone.evaluate(() => `${document.documentElement.lang} ${document.getElementById("explanation").textContent}`);
+    expect("the switch to Japanese", switched.startsWith("ja ファイル"), `shown ${switched}`);
+    await screenshot(phone, "phone", "phone-ja-refused.png");
   } finally {
-    await browser.close();
+    listener.server.close();
+    await close();
   }
 }
 
@@ -205,7 +386,7 @@ main().then(
   },
   (error) => {
     clearTimeout(guard);
-    console.log(`FAIL ${error.message}`);
+    console.log(`FAIL ${error.stack || error.message}`);
     process.exit(1);
   },
 );

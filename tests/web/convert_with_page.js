@@ -1,11 +1,10 @@
 // Converts one file with the page, opened from disk in headless Chromium, and writes what its
 // download holds, as a user would get it; the status is 0 when the page says done:
 //   node convert_with_page.js CHROMIUM PAGE.html FILE OUTPUT
-"use strict";
-const fs = require("fs");
-const path = require("path");
-const { pathToFileURL } = require("url");
-const { Browser, withLimit } = require("./devtools.js");
+import fs from "node:fs";
+import path from "node:path";
+import { pathToFileURL } from "node:url";
+import { choose, dataBytes, launch, openPage, result, within } from "./browser.js";
 
 const [chromium, pageFile, file, output] = process.argv.slice(2);
 if (!output) {
@@ -17,24 +16,23 @@ if (!fs.existsSync(pageFile)) {
   console.error(`convert_with_page: no page ${pageFile}`);
   process.exit(1);
 }
-const csvPrefix = "data:text/csv;base64,";
 
 async function main() {
-  const browser = new Browser(chromium);
+  const { browser, close } = await launch(chromium);
   try {
-    const page = await browser.firstPage();
-    await page.open(pathToFileURL(path.resolve(pageFile)).href, "ja");
-    await page.choose(path.resolve(file));
-    const shown = await page.result(`the page's result for ${file}`);
+    const { page } = await openPage(browser, pathToFileURL(path.resolve(pageFile)).href, "ja");
+    await choose(page, [path.resolve(file)]);
+    const shown = await result(page, `the page's result for ${file}`);
     if (shown.state !== "done") throw new Error(`the page says ${shown.state}: ${shown.message}`);
-    if (!shown.href || !shown.href.startsWith(csvPrefix)) throw new Error("no CSV to download");
-    fs.writeFileSync(output, Buffer.from(shown.href.slice(csvPrefix.length), "base64"));
+    const bytes = dataBytes(shown.download.href, "text/csv");
+    if (!bytes) throw new Error("no CSV to download");
+    fs.writeFileSync(output, bytes);
   } finally {
-    await browser.close();
+    await close();
   }
 }
 
-withLimit(main(), 120000, `converting ${file} with the page`).then(
+within(main(), 120000, `converting ${file} with the page`).then(
   () => process.exit(0),
   (error) => {
     console.error(`convert_with_page: ${error.message}`);

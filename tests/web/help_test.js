@@ -12,8 +12,9 @@ if (!moduleFile) {
 }
 const { help, helpNotes } = texts.ja;
 const usage = runZurvodat(new WebAssembly.Module(fs.readFileSync(moduleFile)), ["zurvodat"], null);
-// The screen breaks lines and indents them; the page lets the browser do that.
-const flat = (text) => text.replace(/\s+/g, "");
+// The screen breaks lines and indents them, where the page lets the browser do that and sets
+// the comma the screen's line break stands for.
+const flat = (text) => text.replace(/[\s、]+/g, "");
 const screen = flat(new TextDecoder("shift_jis").decode(usage.err));
 const taken = [help[0], helpNotes[0], helpNotes[1]];
 const missing = taken.filter((line) => !screen.includes(flat(line)));

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The page's suite: the end-to-end table against the WebAssembly module under node, byte for
-# byte, and the page's help against the module's usage screen; then the page itself in headless Chromium (tests/web/browser_test.js), opened from disk:
+# byte, the page's modules case by case, and the page's help against the module's usage screen;
+# then the page itself in headless Chromium (tests/web/browser_test.js), opened from disk:
 #   run_cases.sh WRITE_CASES BUILD_DIR WORK_DIR
 # BUILD_DIR is the web preset's, with zurvodat.wasm and zurvodat.html. The browser's
 # screenshots are left in WORK_DIR/browser/, to be looked at.
@@ -26,6 +27,8 @@ bounded "$node_limit" "the module's runs under node" \
     exit 1
 }
 check_table "$work/cases" wasm
+bounded "$node_limit" "the page's modules under node" \
+    node "$here/module_test.js" "$build/zurvodat.wasm" </dev/null
 bounded "$node_limit" "the page's help under node" \
     node "$here/help_test.js" "$build/zurvodat.wasm" </dev/null
 bounded "$browser_limit" "the page in Chromium" node "$here/browser_test.js" \
