@@ -2,9 +2,8 @@
 // for every run as the page takes for every file. Prints the median in microseconds and checks
 // the rows against the program's.
 //   node page_time.js MODULE.wasm zurvo.dat RUNS ROWS.csv
-"use strict";
-const fs = require("fs");
-const { runZurvodat } = require("../web/run.js");
+import fs from "node:fs";
+import { runZurvodat } from "../web/run.js";
 
 const [moduleFile, logFile, runs, rowsFile] = process.argv.slice(2);
 if (!rowsFile) {

@@ -97,6 +97,7 @@ export async function result(page, what) {
     return {
       state: document.documentElement.dataset.state,
       message: document.getElementById("message").textContent,
+      summary: document.getElementById("summary").textContent,
       rows: [...document.querySelectorAll("#rows tbody tr")].map((tr) => [...tr.cells].map((td) => td.textContent)),
       reference: document.getElementById("reference").textContent,
       backwards: document.querySelectorAll("[data-warning=backwards]").length,

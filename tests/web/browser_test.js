@@ -111,6 +111,46 @@ function compare(got, expected) {
   return problems;
 }
 
+// Logs of random bytes behind a sound magic and ring head, from a fixed seed: any field of any
+// width a row can print.
+const randomLogCount = 30;
+function randomLogs() {
+  let seed = 20261220;
+  const next = () => {
+    seed = (seed + 0x6d2b79f5) | 0;
+    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 2 ** 32;
+  };
+  const byte = () => Math.floor(next() * 256);
+  const files = [];
+  for (let n = 0; n < randomLogCount; ++n) {
+    const log = Buffer.from(Array.from({ length: 4096 }, byte));
+    log.write("mofR", 0, "latin1");
+    // Mostly days a month can have, sometimes any byte at all.
+    if (next() < 0.8) log[35] = 1 + Math.floor(next() * 31);
+    log.writeUInt16LE(10 * Math.floor(next() * 51), 40);
+    log[43] = (1 + Math.floor(next() * 7)) << 2;
+    const file = path.join(work, "files", "random", `random-${n}.dat`);
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    fs.writeFileSync(file, log);
+    files.push(file);
+  }
+  return files;
+}
+
+// What the page shows of a log agrees row for row with what it offers to download.
+function agreesWithDownload(got) {
+  const problems = [];
+  const out = dataBytes(got.download.href, "text/csv") ?? Buffer.alloc(0);
+  const rows = expectedRows(out);
+  if (got.state !== "done") problems.push(`state ${got.state}: ${got.message}`);
+  if (JSON.stringify(got.rows) !== JSON.stringify(rows)) problems.push(`${got.rows.length} rows shown, ${rows.length} in the download`);
+  if (!got.summary.includes(`${rows.length} `)) problems.push(`summary ${got.summary}`);
+  if (got.backwards !== (stepsBack(rows) ? 1 : 0)) problems.push(`${got.backwards} backwards warnings`);
+  return problems;
+}
+
 async function screenshot(page, screen, file) {
   await page.setViewport(screens[screen]);
   // A plot shown is drawn again for the new width, a moment after the resize.
@@ -276,6 +316,13 @@ async function main() {
       await choose(page, [c.file]);
       check(`${c.name} as ${path.basename(c.file)}`, compare(await result(page, `the result of ${c.name}`), c));
     }
+    const disagreeing = [];
+    for (const file of randomLogs()) {
+      await choose(page, [file]);
+      const problems = agreesWithDownload(await result(page, `the result of ${path.basename(file)}`));
+      if (problems.length) disagreeing.push(`${path.basename(file)}: ${problems.join(", ")}`);
+    }
+    check(`${randomLogCount} random logs shown as their downloads hold them`, disagreeing);
     const moved = await page.evaluate(() => document.querySelector(".result").getBoundingClientRect().top);
     expect("no layout jump above the result", moved === above, `the result moved from ${above} to ${moved}`);
 

@@ -1,15 +1,16 @@
 // The page's own modules under node, case by case: rows read back as printed (every width a
 // field can print at, and which printed times are calendar times), the step back in time, the
 // reference date, and the WebAssembly module's guards on what the page hands it.
-//   node module_test.js MODULE.wasm
+//   node module_test.js MODULE.wasm CASES_DIR
 import assert from "node:assert/strict";
 import fs from "node:fs";
+import path from "node:path";
 import { referenceDate } from "../../web/log.js";
 import { dateRangeName, firstStepBack, readRow, readRows } from "../../web/rows.js";
 
-const moduleFile = process.argv[2];
-if (!moduleFile) {
-  console.error("usage: node module_test.js MODULE.wasm");
+const [moduleFile, casesDir] = process.argv.slice(2);
+if (!casesDir) {
+  console.error("usage: node module_test.js MODULE.wasm CASES_DIR");
   process.exit(2);
 }
 
@@ -46,6 +47,16 @@ test("rows read as printed, calendar time or not", () => {
     assert.equal(row.when !== null, calendar, `${time} as a calendar time`);
   }
   assert.equal(readRow(coded("1998/03/14 09:30:07")).when, Date.UTC(1998, 2, 14, 9, 30, 7));
+});
+
+test("every row of the end-to-end table read back, none lost", () => {
+  const folders = fs.readFileSync(path.join(casesDir, "index.txt"), "latin1").split("\n").filter(Boolean).map((line) => line.split(" ")[0]);
+  assert.ok(folders.length > 0, "no cases");
+  for (const folder of folders) {
+    const out = fs.readFileSync(path.join(casesDir, folder, "out.bin"));
+    const lines = out.toString("latin1").split("\r\n").filter(Boolean);
+    assert.deepEqual(readRows(out).map((row) => row.line), lines, `the rows of ${folder}`);
+  }
 });
 
 test("the code and level without quotes and blanks", () => {

@@ -28,7 +28,7 @@ bounded "$node_limit" "the module's runs under node" \
 }
 check_table "$work/cases" wasm
 bounded "$node_limit" "the page's modules under node" \
-    node "$here/module_test.js" "$build/zurvodat.wasm" </dev/null
+    node "$here/module_test.js" "$build/zurvodat.wasm" "$work/cases" </dev/null
 bounded "$node_limit" "the page's help under node" \
     node "$here/help_test.js" "$build/zurvodat.wasm" </dev/null
 bounded "$browser_limit" "the page in Chromium" node "$here/browser_test.js" \
