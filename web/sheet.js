@@ -55,52 +55,58 @@ function serialOf(row) {
 // Each distinct text once, by the index of its first use, in the order first used.
 function sharedStrings() {
   const indices = new Map();
+  let uses = 0;
   return {
     indexOf(text) {
+      ++uses;
       if (!indices.has(text)) indices.set(text, indices.size);
       return indices.get(text);
     },
-    xml(uses) {
+    xml() {
       const items = [...indices.keys()].map((text) => `<si><t xml:space="preserve">${escapeXml(text)}</t></si>`);
-      return `${declaration}<sst xmlns="${mainNamespace}" count="${uses}" uniqueCount="${indices.size}">${items.join("")}</sst>`;
+      const counts = `count="${uses}" uniqueCount="${indices.size}"`;
+      return `${declaration}<sst xmlns="${mainNamespace}" ${counts}>${items.join("")}</sst>`;
     },
   };
 }
 
+const columnNames = ["A", "B", "C"];
+// The heading row stays in view while the rows scroll under it.
+const frozenHeading =
+  '<sheetView workbookViewId="0"><pane ySplit="1" topLeftCell="A2" activePane="bottomLeft" state="frozen"/>' +
+  '<selection pane="bottomLeft" activeCell="A2" sqref="A2"/></sheetView>';
+
 function worksheet(rows, headings, strings) {
-  let uses = 0;
-  const text = (reference, value, style) => {
-    ++uses;
-    return `<c r="${reference}" s="${style}" t="s"><v>${strings.indexOf(value)}</v></c>`;
-  };
+  const text = (reference, value, style) =>
+    `<c r="${reference}" s="${style}" t="s"><v>${strings.indexOf(value)}</v></c>`;
+  const number = (reference, value, style) => `<c r="${reference}" s="${style}"><v>${value}</v></c>`;
   const widths = headings.map(displayWidth);
   const widen = (column, width) => (widths[column] = Math.max(widths[column], width));
-  const lines = [`<row r="1">${headings.map((h, i) => text(`${"ABC"[i]}1`, h, headingStyle)).join("")}</row>`];
+  const headingCells = headings.map((heading, column) => text(`${columnNames[column]}1`, heading, headingStyle));
+  const lines = [`<row r="1">${headingCells.join("")}</row>`];
   rows.forEach((row, index) => {
-    const r = index + 2;
+    const at = index + 2;
     const serial = serialOf(row);
-    const cells = [serial === null ? text(`A${r}`, row.time, textStyle) : `<c r="A${r}" s="${dateStyle}"><v>${serial}</v></c>`];
+    const cells = [serial === null ? text(`A${at}`, row.time, textStyle) : number(`A${at}`, serial, dateStyle)];
     widen(0, serial === null ? displayWidth(row.time) : dateWidth);
-    if (row.code !== "") cells.push(text(`B${r}`, row.code, textStyle));
+    if (row.code !== "") cells.push(text(`B${at}`, row.code, textStyle));
     widen(1, displayWidth(row.code));
-    cells.push(`<c r="C${r}" s="${plainStyle}"><v>${row.level}</v></c>`);
+    cells.push(number(`C${at}`, row.level, plainStyle));
     widen(2, String(row.level).length);
-    lines.push(`<row r="${r}">${cells.join("")}</row>`);
+    lines.push(`<row r="${at}">${cells.join("")}</row>`);
   });
-  const column = (index, style) =>
-    `<col min="${index + 1}" max="${index + 1}" width="${widths[index] + widthMargin}" style="${style}" customWidth="1"/>`;
   // The code's column is text throughout, so that a code typed in later stays as typed.
-  const columns = [column(0, plainStyle), column(1, textStyle), column(2, plainStyle)].join("");
-  // The heading row stays in view while the rows scroll under it.
-  const view =
-    '<sheetView workbookViewId="0"><pane ySplit="1" topLeftCell="A2" activePane="bottomLeft" state="frozen"/>' +
-    '<selection pane="bottomLeft" activeCell="A2" sqref="A2"/></sheetView>';
-  const xml =
+  const columnStyles = [plainStyle, textStyle, plainStyle];
+  const columns = columnStyles.map((style, index) => {
+    const width = widths[index] + widthMargin;
+    return `<col min="${index + 1}" max="${index + 1}" width="${width}" style="${style}" customWidth="1"/>`;
+  });
+  return (
     `${declaration}<worksheet xmlns="${mainNamespace}" xmlns:r="${relationshipsNamespace}">` +
-    `<dimension ref="A1:C${rows.length + 1}"/><sheetViews>${view}</sheetViews>` +
-    `<sheetFormatPr defaultRowHeight="15"/><cols>${columns}</cols>` +
-    `<sheetData>${lines.join("")}</sheetData></worksheet>`;
-  return { xml, uses };
+    `<dimension ref="A1:C${rows.length + 1}"/><sheetViews>${frozenHeading}</sheetViews>` +
+    `<sheetFormatPr defaultRowHeight="15"/><cols>${columns.join("")}</cols>` +
+    `<sheetData>${lines.join("")}</sheetData></worksheet>`
+  );
 }
 
 // Two fonts (the heading's bold), the two fills every reader requires first (none and gray125),
@@ -110,18 +116,21 @@ const styles =
   `<numFmts count="1"><numFmt numFmtId="${dateFormatId}" formatCode="${dateFormat}"/></numFmts>` +
   '<fonts count="2"><font><sz val="11"/><name val="Calibri"/><family val="2"/></font>' +
   '<font><b/><sz val="11"/><name val="Calibri"/><family val="2"/></font></fonts>' +
-  '<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills>' +
+  '<fills count="2"><fill><patternFill patternType="none"/></fill>' +
+  '<fill><patternFill patternType="gray125"/></fill></fills>' +
   '<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>' +
   '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>' +
   '<cellXfs count="4"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>' +
   `<xf numFmtId="${dateFormatId}" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>` +
   `<xf numFmtId="${textFormatId}" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>` +
-  `<xf numFmtId="${textFormatId}" fontId="1" fillId="0" borderId="0" xfId="0" applyNumberFormat="1" applyFont="1"/></cellXfs>` +
+  `<xf numFmtId="${textFormatId}" fontId="1" fillId="0" borderId="0" xfId="0" applyNumberFormat="1" applyFont="1"/>` +
+  "</cellXfs>" +
   '<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles></styleSheet>';
 
 const relationship = (id, type, target) =>
   `<Relationship Id="rId${id}" Type="${relationshipsNamespace}/${type}" Target="${target}"/>`;
-const relationships = (...items) => `${declaration}<Relationships xmlns="${packageRelationships}">${items.join("")}</Relationships>`;
+const relationships = (...items) =>
+  `${declaration}<Relationships xmlns="${packageRelationships}">${items.join("")}</Relationships>`;
 const override = (part, type) => `<Override PartName="/${part}" ContentType="${officeType}.${type}+xml"/>`;
 
 // The package's parts as text, in the order they go into the archive.
@@ -156,9 +165,9 @@ export function sheetParts(rows, headings) {
         relationship(3, "sharedStrings", "sharedStrings.xml"),
       ),
     },
-    { name: "xl/worksheets/sheet1.xml", text: sheet.xml },
+    { name: "xl/worksheets/sheet1.xml", text: sheet },
     { name: "xl/styles.xml", text: styles },
-    { name: "xl/sharedStrings.xml", text: strings.xml(sheet.uses) },
+    { name: "xl/sharedStrings.xml", text: strings.xml() },
   ];
 }
 

@@ -42,8 +42,9 @@ with_code=$((with_code - 1)) # the headings
 # all are as they should be.
 differences() { # expected, read
     awk 'NR == FNR { want[FNR] = $0; rows = FNR; next }
+        { read = FNR }
         $0 != want[FNR] { print "  row " FNR - 1 ": " want[FNR] " read as " $0 }
-        END { for (row = FNR + 1; row <= rows; row++) print "  row " row - 1 ": " want[row] " missing" }' "$@"
+        END { for (row = read + 1; row <= rows; row++) print "  row " row - 1 ": " want[row] " missing" }' "$@"
 }
 
 extras_label=spreadsheet

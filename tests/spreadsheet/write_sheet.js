@@ -21,7 +21,8 @@ const run = runZurvodat(new WebAssembly.Module(fs.readFileSync(moduleFile)), ["z
   size: bytes.length,
 });
 if (run.status !== 0) {
-  console.error(`write_sheet: the module ended with status ${run.status}: ${new TextDecoder().decode(run.err)}`);
+  const said = new TextDecoder().decode(run.err);
+  console.error(`write_sheet: the module ended with status ${run.status}: ${said}`);
   process.exit(1);
 }
 const rows = readRows(run.out);

@@ -100,8 +100,8 @@ function readZip(archive, problems) {
 
 // --- the sheet ---------------------------------------------------------------------------
 
-const unescape = (text) =>
-  text.replace(/&(lt|gt|quot|apos|amp);/g, (_, name) => ({ lt: "<", gt: ">", quot: '"', apos: "'", amp: "&" })[name]);
+const entities = { lt: "<", gt: ">", quot: '"', apos: "'", amp: "&" };
+const unescape = (text) => text.replace(/&(lt|gt|quot|apos|amp);/g, (_, name) => entities[name]);
 const attribute = (tag, name) => new RegExp(`\\s${name}="([^"]*)"`).exec(tag)?.[1];
 
 // The cells by reference: { type: date | text | number, value, format } as a reader sees them:
@@ -114,7 +114,8 @@ function readSheet(archive, problems) {
     (m) => unescape(m[1]),
   );
   const formatCodes = { 0: "General", 49: "@" };
-  for (const m of styles.matchAll(/<numFmt numFmtId="(\d+)" formatCode="([^"]*)"\/>/g)) formatCodes[m[1]] = m[2];
+  for (const m of styles.matchAll(/<numFmt numFmtId="(\d+)" formatCode="([^"]*)"\/>/g))
+    formatCodes[m[1]] = m[2];
   const cellXfs = /<cellXfs[^>]*>(.*)<\/cellXfs>/.exec(styles)?.[1] ?? "";
   const formats = [...cellXfs.matchAll(/<xf [^>]*>/g)].map((m) => formatCodes[attribute(m[0], "numFmtId")]);
   const cells = {};
@@ -122,7 +123,8 @@ function readSheet(archive, problems) {
     const type = attribute(m[1], "t");
     const format = formats[Number(attribute(m[1], "s") ?? 0)];
     const value = type === "s" ? strings[Number(m[2])] : m[2];
-    const kind = type === "s" ? "text" : type === undefined && format === "yyyy/mm/dd hh:mm:ss" ? "date" : type ?? "number";
+    const isDate = type === undefined && format === "yyyy/mm/dd hh:mm:ss";
+    const kind = type === "s" ? "text" : isDate ? "date" : (type ?? "number");
     cells[attribute(m[1], "r")] = { type: kind, value, format };
   }
   return { parts, sheet, styles, formats, cells };
@@ -138,17 +140,18 @@ function printedSerial(serial) {
   return `${date} ${two(when.getUTCHours())}:${two(when.getUTCMinutes())}:${two(when.getUTCSeconds())}`;
 }
 
-// Each printed row, and what its three cells must be (B null: no cell).
+// Each printed row, the type its time's cell must have (its value is the printed time), and
+// what its code's and its level's cells must hold (B null: no cell).
 const rowCases = [
-  { line: '1998/02/28 09:30:07,"00000000004",10', A: ["date", "1998/02/28 09:30:07"], B: "00000000004", C: "10" },
-  { line: '1998/03/05 13:12:21,"1234567890E4",80', A: ["date", "1998/03/05 13:12:21"], B: "1234567890E4", C: "80" },
-  { line: '1998/03/14 23:59:59,"1234567890120",100', A: ["date", "1998/03/14 23:59:59"], B: "1234567890120", C: "100" },
-  { line: '1998/03/13 00:00:00,"           ", 0', A: ["date", "1998/03/13 00:00:00"], B: null, C: "0" },
-  { line: '2000/02/29 12:00:00,"  5",255', A: ["date", "2000/02/29 12:00:00"], B: "5", C: "255" },
-  { line: '1998/13/01 00:00:00,"1",1', A: ["text", "1998/13/01 00:00:00"], B: "1", C: "1" },
-  { line: '1998/03/01 12:00:200,"2",2', A: ["text", "1998/03/01 12:00:200"], B: "2", C: "2" },
-  { line: '1998/02/30 09:30:07,"3",3', A: ["text", "1998/02/30 09:30:07"], B: "3", C: "3" },
-  { line: '1998/00/14 31:63:07,"",4', A: ["text", "1998/00/14 31:63:07"], B: null, C: "4" },
+  { line: '1998/02/28 09:30:07,"00000000004",10', A: "date", B: "00000000004", C: "10" },
+  { line: '1998/03/05 13:12:21,"1234567890E4",80', A: "date", B: "1234567890E4", C: "80" },
+  { line: '1998/03/14 23:59:59,"1234567890120",100', A: "date", B: "1234567890120", C: "100" },
+  { line: '1998/03/13 00:00:00,"           ", 0', A: "date", B: null, C: "0" },
+  { line: '2000/02/29 12:00:00,"  5",255', A: "date", B: "5", C: "255" },
+  { line: '1998/13/01 00:00:00,"1",1', A: "text", B: "1", C: "1" },
+  { line: '1998/03/01 12:00:200,"2",2', A: "text", B: "2", C: "2" },
+  { line: '1998/02/30 09:30:07,"3",3', A: "text", B: "3", C: "3" },
+  { line: '1998/00/14 31:63:07,"",4', A: "text", B: null, C: "4" },
 ];
 const headings = ["日時", `<Code & "level">'s`, "レベル"];
 const output = rowCases.map((c) => `${c.line}\r\n`).join("");
@@ -169,18 +172,21 @@ const output = rowCases.map((c) => `${c.line}\r\n`).join("");
     "xl/worksheets/sheet1.xml",
   ];
   expect(problems, "the parts", names, wanted.sort().join(" "));
-  expect(problems, "a second sheet of the same rows", Buffer.compare(sheetOf(readRows(output), headings), archive), 0);
+  const again = sheetOf(readRows(output), headings);
+  expect(problems, "a second sheet of the same rows", Buffer.compare(again, archive), 0);
   headings.forEach((heading, i) => expect(problems, `heading ${i + 1}`, cells[`${"ABC"[i]}1`]?.value, heading));
   expect(problems, "inline strings", /inlineStr|<is>/.test(sheet), false);
-  expect(problems, "the frozen heading row", /<pane ySplit="1" topLeftCell="A2"[^>]*state="frozen"\/>/.test(sheet), true);
-  expect(problems, "the fills", /<fills count="2"><fill><patternFill patternType="none"\/><\/fill><fill><patternFill patternType="gray125"\/><\/fill><\/fills>/.test(styles), true);
+  const frozen = /<pane ySplit="1" topLeftCell="A2"[^>]*state="frozen"\/>/;
+  expect(problems, "the frozen heading row", frozen.test(sheet), true);
+  const fills = ["none", "gray125"].map((pattern) => `<fill><patternFill patternType="${pattern}"/></fill>`);
+  expect(problems, "the fills", styles.includes(`<fills count="2">${fills.join("")}</fills>`), true);
   expect(problems, "the date of 1998/02/28 09:30:07", cells.A2?.value, "35854.39591435185");
-  check("sheet: its parts, the same bytes twice, headings escaped, frozen, fills, shared strings only", problems);
+  check("its parts, the same bytes twice, headings escaped, frozen, fills, shared strings only", problems);
 
   rowCases.forEach((rowCase, index) => {
     const rowProblems = [];
     const r = index + 2;
-    const [type, time] = rowCase.A;
+    const [type, time] = [rowCase.A, rowCase.line.split(",")[0]];
     const a = cells[`A${r}`];
     expect(rowProblems, "A's type", a?.type, type);
     expect(rowProblems, "A", a && (type === "date" ? printedSerial(a.value) : a.value), time);
@@ -202,9 +208,11 @@ const output = rowCases.map((c) => `${c.line}\r\n`).join("");
   expect(columnProblems, "the columns", columns.length, 3);
   const widest = [20, 18, 6];
   columns.forEach((col, i) => {
-    if (Number(attribute(col, "width")) < widest[i]) columnProblems.push(`column ${i + 1} narrower than ${widest[i]}`);
+    if (Number(attribute(col, "width")) < widest[i])
+      columnProblems.push(`column ${i + 1} narrower than ${widest[i]}`);
   });
-  expect(columnProblems, "column B's number format", formats[Number(attribute(columns[1] ?? "", "style"))], "@");
+  const codeStyle = Number(attribute(columns[1] ?? "", "style"));
+  expect(columnProblems, "column B's number format", formats[codeStyle], "@");
   check("columns: B formatted as text, each as wide as its values", columnProblems);
 }
 
