@@ -109,6 +109,11 @@ function worksheet(rows, headings, strings) {
   );
 }
 
+// The page inlines its script in an HTML element, where "</style" would read as an end tag (and
+// web/build.js refuses it); so the styles part's end tag is put together as it is written, in a
+// way the bundler does not fold back into one string.
+const stylesEnd = ["<", "/styleSheet>"].join("");
+
 // Two fonts (the heading's bold), the two fills every reader requires first (none and gray125),
 // one empty border, one base style and the cells' styles in the order of the constants above.
 const styles =
@@ -125,7 +130,7 @@ const styles =
   `<xf numFmtId="${textFormatId}" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>` +
   `<xf numFmtId="${textFormatId}" fontId="1" fillId="0" borderId="0" xfId="0" applyNumberFormat="1" applyFont="1"/>` +
   "</cellXfs>" +
-  '<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles></styleSheet>';
+  `<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles>${stylesEnd}`;
 
 const relationship = (id, type, target) =>
   `<Relationship Id="rId${id}" Type="${relationshipsNamespace}/${type}" Target="${target}"/>`;

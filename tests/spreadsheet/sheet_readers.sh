@@ -6,7 +6,7 @@
 # every row with a code, so that the checks are seen to catch what they are for.
 #   sheet_readers.sh MODULE.wasm MAKE_NUMBER_LIKE_LOG WORK_DIR
 # PYTHON3 names the Python that has openpyxl (Debian's python3-openpyxl: /usr/bin/python3).
-set -eu
+set -euo pipefail
 # shellcheck source=../lib/common.sh
 . "$(dirname "$0")/../lib/common.sh"
 

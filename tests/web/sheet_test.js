@@ -1,8 +1,12 @@
 // The zip writer and the sheet, read back with a reader of this test's own: every entry's CRC
 // (against node's zlib), flags, method, sizes and names, and every cell's type, style and value
 // for rows that the program prints or can print.
+// And the sheet's code as the page's bundle takes it in, which must hold no element's end tag.
 //   node sheet_test.js
+import path from "node:path";
+import { fileURLToPath } from "node:url";
 import zlib from "node:zlib";
+import * as esbuild from "esbuild";
 import { readRows } from "../../web/rows.js";
 import { sheetOf } from "../../web/sheet.js";
 import { crc32, zipOf } from "../../web/zip.js";
@@ -214,6 +218,23 @@ const output = rowCases.map((c) => `${c.line}\r\n`).join("");
   const codeStyle = Number(attribute(columns[1] ?? "", "style"));
   expect(columnProblems, "column B's number format", formats[codeStyle], "@");
   check("columns: B formatted as text, each as wide as its values", columnProblems);
+}
+
+// The page's script is inlined into an HTML element, so the bundler's output of the sheet (whose
+// XML has a styles part) may not close an element early: minified as web/build.js minifies it.
+{
+  const bundle = await esbuild.build({
+    entryPoints: [path.join(path.dirname(fileURLToPath(import.meta.url)), "../../web/sheet.js")],
+    bundle: true,
+    format: "esm",
+    target: "es2022",
+    minify: true,
+    charset: "utf8",
+    write: false,
+    logLevel: "error",
+  });
+  const endTags = bundle.outputFiles[0].text.match(/<\/(script|style)/gi) ?? [];
+  check("bundled, without an element's end tag", endTags.map((tag) => `holds ${tag}`));
 }
 
 process.exit(failures === 0 ? 0 : 1);
