@@ -160,7 +160,8 @@ export function sheetParts(rows, headings) {
       name: "xl/workbook.xml",
       text:
         `${declaration}<workbook xmlns="${mainNamespace}" xmlns:r="${relationshipsNamespace}">` +
-        '<sheets><sheet name="zurvo" sheetId="1" r:id="rId1"/></sheets></workbook>',
+        '<bookViews><workbookView/></bookViews><sheets><sheet name="zurvo" sheetId="1" r:id="rId1"/></sheets>' +
+        "</workbook>",
     },
     {
       name: "xl/_rels/workbook.xml.rels",
