@@ -32,6 +32,7 @@ const millisecondsPerSecond = 1000;
 // of East Asian width counted twice.
 const widthMargin = 2;
 const dateWidth = dateFormat.length;
+const firstWideCodePoint = 0x1100; // a rough start of the wide characters: Hangul, then CJK
 
 function escapeXml(text) {
   const entities = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&apos;" };
@@ -40,13 +41,13 @@ function escapeXml(text) {
 
 function displayWidth(text) {
   let width = 0;
-  for (const character of String(text)) width += character.codePointAt(0) >= 0x1100 ? 2 : 1;
+  for (const character of String(text)) width += character.codePointAt(0) >= firstWideCodePoint ? 2 : 1;
   return width;
 }
 
 // The serial (days since the epoch, the time as the day's fraction) of a row's calendar time,
-// or null when it has none or one before the serials are right. One division of whole seconds:
-// the nearest number to the exact value, which every reader turns back into the same second.
+// or null when it has none or one before the serials are right. One division of whole seconds
+// gives the double nearest the exact value, which every reader turns back into the same second.
 function serialOf(row) {
   if (row.when === null || row.when < firstRightSerial) return null;
   return (row.when - serialEpoch) / millisecondsPerSecond / secondsPerDay;
