@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # The plumbing that the test runners and ./release share: argument checks, the table's folders,
 # CR LF lines, bounded waits and runs, background processes ended on every way out, a guarded
-# rm -rf, Wine's environment, DOSBox's configuration, and the comparison of what a run got with
+# rm -rf, Wine's environment, DOSBox's configuration, LibreOffice's conversions, and the comparison of what a run got with
 # what it should have. Sourced, never run; bash only.
 
 top_of_tree=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -286,4 +286,31 @@ finish_dosbox() { # process, seconds, log
 run_dosbox() { # seconds, configuration, log[, command before dosbox...]
     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy start_dosbox "$@"
     finish_dosbox "$last_started" "$1" "$3"
+}
+
+# --- LibreOffice -----------------------------------------------------------------------------
+
+# LibreOffice, headless, converts the files into FORMAT (an extension: fods, pdf) in a folder,
+# with a profile of its own in PROFILE so that no user's settings or running instance take part;
+# options before the files (--infilter=...) go with them. Bounded: it can stop answering, and it
+# ends with status 0 even when it converted nothing, so every file's result is looked for. What
+# it said is in the folder's soffice.log, shown when it fails.
+soffice_convert() { # seconds, profile folder, output folder, format, [option...] file...
+    local seconds=$1 profile=$2 into=$3 format=$4 argument name
+    shift 4
+    mkdir -p "$into"
+    if ! bounded "$seconds" "LibreOffice converting to $format" \
+        soffice -env:UserInstallation="file://$(realpath -m "$profile")" --headless \
+        --convert-to "$format" --outdir "$into" "$@" </dev/null >"$into/soffice.log" 2>&1; then
+        cat "$into/soffice.log" >&2
+        return 1
+    fi
+    for argument in "$@"; do
+        [[ "$argument" != -* ]] || continue
+        name=${argument##*/}
+        [ -s "$into/${name%.*}.$format" ] && continue
+        complain "LibreOffice made no $format of $argument; it said:"
+        cat "$into/soffice.log" >&2
+        return 1
+    done
 }

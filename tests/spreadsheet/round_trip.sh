@@ -13,6 +13,9 @@ program=$(realpath "$1")
 make_log=$2
 work=$3
 top=$top_of_tree
+here=$(dirname "$0")
+# For LibreOffice, which can stop answering; its conversion takes seconds.
+soffice_limit=120
 
 # The documented filter, word for word; every doc gives it, and all give the same.
 docs=(README.md README.ja.md man/zurvodat.1)
@@ -32,56 +35,18 @@ mkdir -p "$work/number_like" "$work/sheets"
 (cd "$top/examples" && "$program" -c) >"$work/example.csv"
 (cd "$work/number_like" && "$program" -c) >"$work/number_like.csv"
 
-# A profile of its own, so that no user's settings (or running instance) take part.
-if ! soffice -env:UserInstallation="file://$(realpath "$work")/profile" --headless \
-    --infilter="$filter" --convert-to fods --outdir "$work/sheets" \
-    "$work/example.csv" "$work/number_like.csv" >"$work/soffice.log" 2>&1; then
-    cat "$work/soffice.log" >&2
-    exit 1
-fi
+soffice_convert "$soffice_limit" "$work/profile" "$work/sheets" fods --infilter="$filter" \
+    "$work/example.csv" "$work/number_like.csv"
 
 # What each row must come back as: the ISO form of a date cell's value, the code, the level.
 expected() {
     sed 's#^\([0-9]*\)/\([0-9]*\)/\([0-9]*\) \([0-9:]*\),\("[^"]*"\), *\([0-9]*\)\r$#\1-\2-\3T\4,\5,\6#' "$1"
 }
 
-# The cells of each row of a flat ODF sheet, one line each: a date cell's value, a text cell's
-# text in quotes (runs of blanks are stored as <text:s text:c="N"/>), a number cell's value.
-cells() {
-    awk 'BEGIN { RS = "<" }
-        function attribute(name,    at) {
-            if (!match($0, name "=\"[^\"]*\"")) return ""
-            at = substr($0, RSTART, RLENGTH)
-            return substr(at, length(name) + 3, length(at) - length(name) - 3)
-        }
-        function finish_cell() {
-            if (type == "date") value = attribute_date
-            else if (type == "string") value = "\"" text "\""
-            row = row (cells++ ? "," : "") value
-        }
-        { tag = $0; sub(/>.*/, "", tag); after = $0; sub(/^[^>]*>/, "", after) }
-        tag ~ /^table:table-row( |$)/ { row = ""; cells = 0 }
-        tag ~ /^table:table-cell( |$|\/)/ {
-            type = attribute("office:value-type"); attribute_date = attribute("office:date-value")
-            if (attribute_date != "" && attribute_date !~ /T/) attribute_date = attribute_date "T00:00:00"
-            value = attribute("office:value"); text = ""
-            if (tag ~ /\/$/) finish_cell()
-        }
-        tag ~ /^text:p( |$)/ { in_text = 1; text = text after }
-        tag ~ /^text:s( |\/|$)/ && in_text {
-            blanks = attribute("text:c") + 0; if (blanks == 0) blanks = 1
-            for (i = 0; i < blanks; i++) text = text " "
-            text = text after
-        }
-        tag == "/text:p" { in_text = 0 }
-        tag == "/table:table-cell" { finish_cell() }
-        tag == "/table:table-row" { print row }' "$1"
-}
-
 status=0
 for sheet in example number_like; do
     expected "$work/$sheet.csv" >"$work/$sheet.expected"
-    cells "$work/sheets/$sheet.fods" >"$work/$sheet.cells"
+    awk -f "$here/fods_cells.awk" "$work/sheets/$sheet.fods" >"$work/$sheet.cells"
     if diff "$work/$sheet.expected" "$work/$sheet.cells" >"$work/$sheet.diff"; then
         echo "spreadsheet: $(wc -l <"$work/$sheet.csv") rows of $sheet intact"
     else

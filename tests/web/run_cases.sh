@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The page's suite: the end-to-end table against the WebAssembly module under node, byte for
-# byte, the page's modules case by case, and the page's help against the module's usage screen;
-# then the page itself in headless Chromium (tests/web/browser_test.js), opened from disk:
+# byte, the page's modules case by case, the page's help against the module's usage screen, and
+# the sheet and its zip read back (tests/web/sheet_test.js); then the page itself in headless
+# Chromium (tests/web/browser_test.js), opened from disk:
 #   run_cases.sh WRITE_CASES BUILD_DIR WORK_DIR
 # BUILD_DIR is the web preset's, with zurvodat.wasm and zurvodat.html. The browser's
 # screenshots are left in WORK_DIR/browser/, to be looked at.
@@ -31,6 +32,7 @@ bounded "$node_limit" "the page's modules under node" \
     node "$here/module_test.js" "$build/zurvodat.wasm" "$work/cases" </dev/null
 bounded "$node_limit" "the page's help under node" \
     node "$here/help_test.js" "$build/zurvodat.wasm" </dev/null
+bounded "$node_limit" "the sheet under node" node "$here/sheet_test.js" </dev/null
 bounded "$browser_limit" "the page in Chromium" node "$here/browser_test.js" \
     "${CHROMIUM:-chromium}" "$build/zurvodat.html" "$work/cases" "$work/browser" </dev/null
 echo "web: screenshots in $work/browser/"
