@@ -146,7 +146,7 @@ function agreesWithDownload(got) {
   const rows = expectedRows(out);
   if (got.state !== "done") problems.push(`state ${got.state}: ${got.message}`);
   if (JSON.stringify(got.rows) !== JSON.stringify(rows)) problems.push(`${got.rows.length} rows shown, ${rows.length} in the download`);
-  if (!got.summary.includes(`${rows.length} `)) problems.push(`summary ${got.summary}`);
+  if (!got.summary.includes(`：${rows.length}件`)) problems.push(`summary ${got.summary}`);
   if (got.backwards !== (stepsBack(rows) ? 1 : 0)) problems.push(`${got.backwards} backwards warnings`);
   return problems;
 }
@@ -251,7 +251,7 @@ async function tryNames(page, session, example, refused) {
     const summary = document.getElementById("summary");
     return [summary.querySelector("bdi")?.textContent, summary.lastChild.textContent];
   });
-  expect("a right-to-left name isolated from the count", isolated[0] === path.basename(reversing) && /^: \d+ /.test(isolated[1]), `shown ${JSON.stringify(isolated)}`);
+  expect("a right-to-left name isolated from the count", isolated[0] === path.basename(reversing) && /^ の記録：\d+件$/.test(isolated[1]), `shown ${JSON.stringify(isolated)}`);
   // A refusal names the file and labels the program's words as its own.
   await choose(page, [refused.file]);
   await result(page, "the refused file");
@@ -334,7 +334,7 @@ async function main() {
 
     await choose(page, [backwards.file]);
     const warned = await result(page, "the upload on the 31st");
-    expect("the backwards warning names the first row that steps back", warned.warning.includes("3 行目") && warned.warning.includes(expectedRows(backwards.out)[2][0]), `warning ${warned.warning}`);
+    expect("the backwards warning names the first row that steps back", warned.warning.includes("3行目") && warned.warning.includes(expectedRows(backwards.out)[2][0]), `warning ${warned.warning}`);
     await screenshot(page, "desktop", "desktop-ja-backwards.png");
 
     await choose(page, [example.file]);
