@@ -1,0 +1,65 @@
+// The merge of several uploads under node: each scenario's uploads of the simulated device
+// converted by the module itself, merged, and held byte for byte against what the device says
+// the merge must give (or the refusal it must make):
+//   node merge_test.js MODULE.wasm
+import fs from "node:fs";
+import { converter, expectedMerge, scenarios } from "./device.js";
+import { mergedCsv, mergeUploads } from "../../web/merge.js";
+
+const moduleFile = process.argv[2];
+if (!moduleFile) {
+  console.error("usage: node merge_test.js MODULE.wasm");
+  process.exit(2);
+}
+const rowsOf = converter(new WebAssembly.Module(fs.readFileSync(moduleFile)));
+
+function orders(items) {
+  if (items.length <= 1) return [items];
+  return items.flatMap((item, index) => orders([...items.slice(0, index), ...items.slice(index + 1)]).map((rest) => [item, ...rest]));
+}
+
+// The first difference between what the merge gave and what was expected, or "".
+function mergeProblem(result, expected) {
+  if (result.kind !== "merged") return `refused ${result.upload} (${result.reason}, against ${result.other})`;
+  const got = mergedCsv(result.rows);
+  if (got !== expected.csv) {
+    const gotLines = got.split("\r\n");
+    const line = expected.csv.split("\r\n").findIndex((text, index) => text !== gotLines[index]);
+    return `merged CSV differs at line ${line + 1}: ${JSON.stringify(gotLines[line])}, expected ${JSON.stringify(expected.csv.split("\r\n")[line])}`;
+  }
+  for (const field of ["readings", "uploads", "gap"])
+    if (result[field] !== expected[field]) return `${field} ${result[field]}, expected ${expected[field]}`;
+  if (result.gaps.reduce((sum, gap) => sum + gap.readings, 0) !== result.gap) return "the gaps do not add up to the gap";
+  if (result.conflicts.length !== expected.conflicts) return `${result.conflicts.length} conflicts, expected ${expected.conflicts}`;
+  const unkept = result.conflicts.find((conflict) => result.rows[conflict.index] !== conflict.kept || conflict.kept.line === conflict.other.line);
+  return unkept ? `a conflict that is none, or whose kept row is not the series': ${unkept.kept.line}` : "";
+}
+
+function refusalProblem(result, refused) {
+  if (result.kind !== "refused") return `merged ${result.readings} readings, expected a refusal of ${refused.upload}`;
+  if (result.upload !== refused.upload || result.reason !== refused.reason)
+    return `refused ${result.upload} (${result.reason}), expected ${refused.upload} (${refused.reason})`;
+  return "";
+}
+
+let failures = 0;
+for (const scenario of scenarios) {
+  const { uploads, refused, premise } = scenario.build();
+  const problems = [];
+  if (!premise) problems.push("the device did not do what the scenario is about");
+  const expected = refused ? null : expectedMerge(uploads, rowsOf);
+  if (expected && scenario.gap !== undefined && scenario.gap !== expected.gap > 0)
+    problems.push(`the device left ${expected.gap} readings undated`);
+  const tried = scenario.orders ? orders(uploads) : [uploads];
+  for (const chosen of tried) {
+    const result = mergeUploads(chosen.map((upload) => ({ name: upload.name, bytes: upload.bytes, rows: rowsOf(upload) })));
+    const problem = refused ? refusalProblem(result, refused) : mergeProblem(result, expected);
+    if (problem) problems.push(`${problem} (chosen as ${chosen.map((upload) => upload.name).join(", ")})`);
+  }
+  failures += problems.length ? 1 : 0;
+  for (const problem of problems.slice(0, 3)) console.log(`FAIL merge ${scenario.id}: ${problem}`);
+  const outcome = refused ? `refused ${refused.upload} (${refused.reason})` : `${expected.readings} readings from ${expected.uploads} uploads, gap ${expected.gap}, ${expected.conflicts} conflicts`;
+  if (!problems.length) console.log(`ok merge ${scenario.id}: ${outcome}${tried.length > 1 ? ` in all ${tried.length} orders` : ""}`);
+}
+console.log(`merge: ${scenarios.length - failures} of ${scenarios.length} scenarios as the device expects`);
+process.exit(failures ? 1 : 0);
