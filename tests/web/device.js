@@ -243,7 +243,10 @@ export const scenarios = [
       const device = new Device(5, "2027-02-01");
       const [first] = uploadsOn(device, ["2027-04-30"], 23);
       device.runUntil("2027-05-30", noon, true);
-      return { uploads: [device.upload(), first], premise: between(first, device.upload()) === 0 };
+      // Named so that the names' order is not the uploads'.
+      const last = device.upload("telk.dat");
+      first.name = "zurvo.dat";
+      return { uploads: [last, first], premise: between(first, last) === 0 };
     },
   },
   {

@@ -4,7 +4,8 @@
 //   node merge_test.js MODULE.wasm
 import fs from "node:fs";
 import { converter, expectedMerge, scenarios } from "./device.js";
-import { mergedCsv, mergeUploads } from "../../web/merge.js";
+import { mergedCsv, mergeUploads, refusalReasons } from "../../web/merge.js";
+import { texts } from "../../web/texts.js";
 
 const moduleFile = process.argv[2];
 if (!moduleFile) {
@@ -42,8 +43,16 @@ function refusalProblem(result, refused) {
   return "";
 }
 
-let failures = 0;
-for (const scenario of scenarios) {
+// A scenario's problems, a fault of the merge or of the device thrown in it among them.
+function scenarioProblems(scenario) {
+  try {
+    return runScenario(scenario);
+  } catch (error) {
+    return { problems: [`stopped: ${error.message}`] };
+  }
+}
+
+function runScenario(scenario) {
   const { uploads, refused, premise } = scenario.build();
   const problems = [];
   if (!premise) problems.push("the device did not do what the scenario is about");
@@ -56,10 +65,32 @@ for (const scenario of scenarios) {
     const problem = refused ? refusalProblem(result, refused) : mergeProblem(result, expected);
     if (problem) problems.push(`${problem} (chosen as ${chosen.map((upload) => upload.name).join(", ")})`);
   }
+  const outcome = refused ? `refused ${refused.upload} (${refused.reason})` : `${expected.readings} readings from ${expected.uploads} uploads, gap ${expected.gap}, ${expected.conflicts} conflicts`;
+  return { problems, outcome: `${outcome}${tried.length > 1 ? ` in all ${tried.length} orders` : ""}` };
+}
+
+// The page words every refusal and both languages say the same things.
+function textProblems() {
+  const problems = [];
+  const keys = (object) => Object.keys(object).sort().join(" ");
+  for (const [language, { merge }] of Object.entries(texts)) {
+    if (!merge) problems.push(`${language} has no merge texts`);
+    else if (keys(merge) !== keys(texts.ja.merge) || keys(merge.reasons) !== keys(texts.ja.merge.reasons))
+      problems.push(`${language}'s merge texts are not Japanese's`);
+    else for (const reason of Object.values(refusalReasons))
+      if (typeof merge.reasons[reason] !== "function") problems.push(`${language} has no words for the refusal "${reason}"`);
+  }
+  return problems;
+}
+
+let failures = 0;
+for (const scenario of scenarios) {
+  const { problems, outcome } = scenarioProblems(scenario);
   failures += problems.length ? 1 : 0;
   for (const problem of problems.slice(0, 3)) console.log(`FAIL merge ${scenario.id}: ${problem}`);
-  const outcome = refused ? `refused ${refused.upload} (${refused.reason})` : `${expected.readings} readings from ${expected.uploads} uploads, gap ${expected.gap}, ${expected.conflicts} conflicts`;
-  if (!problems.length) console.log(`ok merge ${scenario.id}: ${outcome}${tried.length > 1 ? ` in all ${tried.length} orders` : ""}`);
+  if (!problems.length) console.log(`ok merge ${scenario.id}: ${outcome}`);
 }
-console.log(`merge: ${scenarios.length - failures} of ${scenarios.length} scenarios as the device expects`);
-process.exit(failures ? 1 : 0);
+const wordless = textProblems();
+for (const problem of wordless) console.log(`FAIL merge texts: ${problem}`);
+console.log(`merge: ${scenarios.length - failures} of ${scenarios.length} scenarios as the device expects${wordless.length ? "; texts missing" : ""}`);
+process.exit(failures || wordless.length ? 1 : 0);
