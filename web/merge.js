@@ -8,15 +8,17 @@
 import { referenceFields } from "./log.js";
 import { ringFull, ringHead, rowSlots, sameSlot, slotCount, stepsBack } from "./ring.js";
 import { compareTimes } from "./rows.js";
+import { logReadLimit } from "./run.js";
 
 const lineEnd = "\r\n";
 
-// Why an upload fits no relation with the others, told from what the two logs show.
+// Why an upload fits no relation with the others, told from what it and the nearest of the
+// others show; "the later" is the one of the two with the later reference date.
 export const refusalReasons = {
-  // Its readings reach back before the other's newest, yet the rings differ.
+  // The later one's readings reach back before the earlier one's newest, yet the rings differ.
   device: "device",
-  // It is the later one and its ring is not full, so fewer than a ring of readings came since
-  // it was started: the device was cleared or reset, unless the log is another device's.
+  // The later one's ring is not full, so fewer than a ring of readings came since it was
+  // started: the device was cleared or reset, unless the log is another device's.
   cleared: "cleared",
   // Nothing overlaps: a whole ring of readings or more came in between, or either of the
   // above.
@@ -30,7 +32,11 @@ export function mergedCsv(rows) {
   return rows.map((row) => row.line + lineEnd).join("");
 }
 
-const sameBytes = (a, b) => a.length === b.length && a.every((byte, index) => byte === b[index]);
+// Files that the program reads alike are one upload, whatever they hold past what it reads.
+function sameBytes(a, b) {
+  const [x, y] = [a.subarray(0, logReadLimit), b.subarray(0, logReadLimit)];
+  return x.length === y.length && x.every((byte, index) => byte === y[index]);
+}
 
 function compareFields(a, b) {
   for (let field = 0; field < a.length; ++field) if (a[field] !== b[field]) return a[field] - b[field];
@@ -53,21 +59,19 @@ function stepsBetween(earlier, later) {
 const readingsOf = (log) => log.rows.map((row, index) => log.at - (log.rows.length - 1 - index));
 
 // Earlier uploads first: by place in the device's series, then (for one ring uploaded twice)
-// by reference date; name and choice only keep the order the same whatever order they came in.
-function compareUploads(a, b) {
-  return a.at - b.at || compareFields(a.reference, b.reference) || (a.name < b.name ? -1 : a.name > b.name ? 1 : 0) || a.chosen - b.chosen;
-}
+// by reference date.
+const compareUploads = (a, b) => a.at - b.at || byDate(a, b);
 
 function refusal(upload, reason, other) {
   return { kind: "refused", upload: upload.name, reason, other: other.name };
 }
 
-// Why two logs that fit no relation don't, told for the one with the later reference date.
+// Why two logs fit no relation, from what the later of them (by reference date) shows.
 function unrelated(first, second) {
-  const [earlier, later] = compareFields(first.reference, second.reference) <= 0 ? [first, second] : [second, first];
-  if (!ringFull(later.bytes)) return refusal(later, refusalReasons.cleared, earlier);
+  const [earlier, later] = byDate(first, second) <= 0 ? [first, second] : [second, first];
+  if (!ringFull(later.bytes)) return refusalReasons.cleared;
   const overlaps = later.rows.length > 0 && earlier.rows.length > 0 && compareTimes(later.rows[0], earlier.rows.at(-1)) < 0;
-  return refusal(later, overlaps ? refusalReasons.device : refusalReasons.far, earlier);
+  return overlaps ? refusalReasons.device : refusalReasons.far;
 }
 
 // The relation each pair fits: steps[a][b] >= 0 when b follows a by that many readings.
@@ -78,11 +82,11 @@ function relations(logs) {
   return steps;
 }
 
-// Places in the device's series, upload by upload, reached from the first through related
-// pairs; the uploads none reached are left without one.
-function place(logs, steps) {
-  const reached = logs.slice(0, 1);
-  for (const first of reached) first.at = 0;
+// The uploads that related pairs tie together, each with its place in the device's series
+// (its head reading's number, counted from the first of them).
+function chain(first, logs, steps) {
+  first.at = 0;
+  const reached = [first];
   for (let done = 0; done < reached.length; ++done) {
     const from = reached[done];
     for (const to of logs) {
@@ -98,41 +102,44 @@ function place(logs, steps) {
   return reached;
 }
 
+// By reference date; name and choice only keep the order the same whatever order they came in.
+function byDate(a, b) {
+  return compareFields(a.reference, b.reference) || (a.name < b.name ? -1 : a.name > b.name ? 1 : 0) || a.chosen - b.chosen;
+}
+
 // The first refusal the relations call for, or null: a pair that fits both ways round, an
-// upload no chain of relations reaches, or two placed less than a ring apart that don't fit.
+// upload no chain of relations ties to the others, or two placed less than a ring apart that
+// don't fit.
 function refusalOf(logs, steps) {
   for (const a of logs)
     for (const b of logs)
       if (a.index < b.index && steps[a.index][b.index] > 0 && steps[b.index][a.index] > 0)
         return ambiguous(a, b);
-  const reached = place(logs, steps);
-  if (reached.length < logs.length) return outsider(logs, reached);
+  const chains = [];
+  for (const log of [...logs].sort(byDate)) if (log.at === undefined) chains.push(chain(log, logs, steps));
+  if (chains.length > 1) return outsider(chains);
   const ordered = [...logs].sort(compareUploads);
   for (const [index, earlier] of ordered.entries())
     for (const later of ordered.slice(index + 1))
       if (later.at - earlier.at < slotCount && steps[earlier.index][later.index] !== later.at - earlier.at)
-        return unrelated(earlier, later);
+        return refusal(later, unrelated(earlier, later), earlier);
   return null;
 }
 
 function ambiguous(a, b) {
-  const [earlier, later] = compareFields(a.reference, b.reference) <= 0 ? [a, b] : [b, a];
+  const [earlier, later] = byDate(a, b) <= 0 ? [a, b] : [b, a];
   return refusal(later, refusalReasons.ambiguous, earlier);
 }
 
-// Those the chain from the first upload reaches are taken as the device's uploads when they are
-// the most (on a tie, when they hold the earliest reference date); the refused one is the first
-// by reference date of the others, told against the nearest of the device's before it.
-function outsider(logs, reached) {
-  const byDate = (a, b) => compareFields(a.reference, b.reference) || a.chosen - b.chosen;
-  const rest = logs.filter((log) => !reached.includes(log)).sort(byDate);
-  const earliest = [...logs].sort(byDate)[0];
-  const keep = reached.length > rest.length || (reached.length === rest.length && reached.includes(earliest));
-  const device = (keep ? reached : rest).sort(byDate);
-  const others = (keep ? rest : reached).sort(byDate);
-  const refused = others[0];
+// The device's uploads are the longest chain (of equal ones, the one that holds the earliest
+// reference date, as the chains come in that order); the refused one is the first by
+// reference date of the others, told against the nearest of the device's before it.
+function outsider(chains) {
+  const device = chains.reduce((longest, chain) => (chain.length > longest.length ? chain : longest)).sort(byDate);
+  const refused = chains.filter((chain) => chain !== device).flat().sort(byDate)[0];
   const before = device.filter((log) => byDate(log, refused) <= 0);
-  return unrelated(before.length ? before.at(-1) : device[0], refused);
+  const other = before.length ? before.at(-1) : device[0];
+  return refusal(refused, unrelated(other, refused), other);
 }
 
 // The merged series of the uploads (each { name, bytes: the log's first 4096 bytes, rows: its

@@ -58,8 +58,8 @@ export const texts = {
       download: (name) => `まとめた CSV をダウンロード (${name})`,
       refused: "ファイルを 1 つにまとめられませんでした。各ファイルの結果は、それぞれ下に表示しています。",
       reasons: {
-        device: (upload, other) => `${upload} は ${other} と同じ機器のログではないようです。${upload} の記録は ${other} のいちばん新しい記録より前までさかのぼるのに、中身が一致しません。別の機器のログか、途中で機器の日付を変えたものと思われます。`,
-        cleared: (upload, other) => `${upload} は ${other} の続きになっていません。${upload} の記録は 357 件に満たず、${other} の記録を含んでいません。あいだで機器の記録を消したかリセットしたか、別の機器のログです。`,
+        device: (upload, other) => `${upload} と ${other} は同じ機器のログではないようです。新しいほうのファイルの記録は、古いほうのいちばん新しい記録より前までさかのぼるのに、中身が一致しません。別の機器のログか、途中で機器の日付を変えたものと思われます。`,
+        cleared: (upload, other) => `${upload} と ${other} は、一方がもう一方の続きになっていません。新しいほうのファイルの記録は 357 件に満たず、古いほうの記録を含んでいません。あいだで機器の記録を消したかリセットしたか、別の機器のログです。`,
         far: (upload, other) => `${upload} と ${other} には共通する記録がありません。あいだに 357 件以上の記録が入って古い記録が上書きされたか、機器をリセットしたか、別の機器のログです。あいだにアップロードしたファイルがあれば、いっしょに選ぶとまとめられることがあります。`,
         ambiguous: (upload, other) => `${upload} と ${other} のどちらが先のアップロードか、中身から見分けられないため、まとめませんでした。`,
       },
@@ -122,9 +122,9 @@ export const texts = {
       download: (name) => `Download the merged CSV (${name})`,
       refused: "The uploads could not be merged; each file's own result is below.",
       reasons: {
-        device: (upload, other) => `${upload} does not seem to come from the same device as ${other}: its readings reach back before the newest of ${other}, yet the two logs do not match. It is another device's log, or the device's date was changed in between.`,
-        cleared: (upload, other) => `${upload} does not continue ${other}: it holds fewer than 357 readings, and none of those of ${other}. The device was cleared or reset in between, or it is another device's log.`,
-        far: (upload, other) => `${upload} and ${other} share no reading: 357 readings or more came in between and overwrote the older ones, or the device was reset, or it is another device's log. If you have uploads from in between, choose them too: they may tie the two together.`,
+        device: (upload, other) => `${upload} and ${other} do not seem to come from the same device: the readings of the later one reach back before the newest of the earlier one, yet the two logs do not match. One is another device's log, or the device's date was changed in between.`,
+        cleared: (upload, other) => `Neither of ${upload} and ${other} continues the other: the later one holds fewer than 357 readings, and none of those of the earlier one. The device was cleared or reset in between, or one is another device's log.`,
+        far: (upload, other) => `${upload} and ${other} share no reading: 357 readings or more came in between and overwrote the older ones, or the device was reset, or one is another device's log. If you have uploads from in between, choose them too: they may tie the two together.`,
         ambiguous: (upload, other) => `Which of ${upload} and ${other} was uploaded first cannot be told from their contents, so they were not merged.`,
       },
     },

@@ -189,10 +189,22 @@ function everyDays(first, last, step) {
 // The readings between two uploads, for the scenarios whose point is how many there are.
 const between = (earlier, later) => later.recorded - earlier.recorded;
 
+// A device uploaded, cleared some days later and uploaded then (with nothing in it), and again
+// a fortnight after.
+function clearedDevice() {
+  const device = new Device(10, "2026-12-01");
+  const [before] = uploadsOn(device, ["2027-02-10"]);
+  device.runUntil("2027-02-15", firstHour);
+  device.clear();
+  const cleared = device.upload("zurvo-cleared.dat");
+  const [after] = uploadsOn(device, ["2027-03-01"]);
+  return { before, cleared, after };
+}
+
 // Each scenario: its uploads in the order they are chosen, and what the merge must do: merge
-// them (compared with expectedMerge), or refuse naming an upload with a reason. `orders`: try
-// every order of the uploads; `gap`: whether the merge must leave readings undated; `premise`:
-// what the device must have done for the scenario to mean what it says.
+// them (compared with expectedMerge), or refuse naming an upload with a reason. `gap`: whether
+// the merge must leave readings undated; `premise`: what the device must have done for the
+// scenario to mean what it says.
 export const scenarios = [
   {
     id: "weekly",
@@ -200,15 +212,17 @@ export const scenarios = [
     gap: true,
     build() {
       const device = new Device(1, "2027-01-04");
-      const uploads = uploadsOn(device, everyDays("2027-01-08", "2027-05-28", 7));
-      return { uploads, premise: uploads.at(-1).ring.length === ringSlots && uploads[0].ring.length < ringSlots };
+      // Uploaded once before its first reading, with nothing to convert.
+      device.runUntil("2027-01-04", firstHour);
+      const fresh = device.upload("zurvo-new.dat");
+      const uploads = [fresh, ...uploadsOn(device, everyDays("2027-01-08", "2027-05-28", 7))];
+      return { uploads, premise: fresh.ring.length === 0 && uploads.at(-1).ring.length === ringSlots && uploads[1].ring.length < ringSlots };
     },
   },
   {
     id: "any-order",
     title: "uploads chosen in any order",
     gap: true,
-    orders: true,
     build() {
       const device = new Device(2, "2026-11-20", { page: 4, offset: 250 });
       const uploads = uploadsOn(device, ["2027-03-05", "2027-03-12", "2027-03-20", "2027-04-02"]);
@@ -285,12 +299,17 @@ export const scenarios = [
     id: "cleared",
     title: "a device cleared between two uploads",
     build() {
-      const device = new Device(10, "2026-12-01");
-      const [before] = uploadsOn(device, ["2027-02-10"]);
-      device.runUntil("2027-02-15");
-      device.clear();
-      const [after] = uploadsOn(device, ["2027-03-01"]);
+      const { before, after } = clearedDevice();
       return { uploads: [after, before], refused: { upload: after.name, reason: "cleared" }, premise: true };
+    },
+  },
+  {
+    id: "cleared-uploaded",
+    title: "a device cleared between two uploads, and uploaded right after the clearing",
+    build() {
+      // The empty log ties to the later one, so the earliest is the one that fits with none.
+      const { before, cleared, after } = clearedDevice();
+      return { uploads: [after, before, cleared], refused: { upload: before.name, reason: "cleared" }, premise: cleared.ring.length === 0 };
     },
   },
   {

@@ -12,6 +12,7 @@ if (!moduleFile) {
   console.error("usage: node merge_test.js MODULE.wasm");
   process.exit(2);
 }
+const everyOrderUpTo = 4;
 const rowsOf = converter(new WebAssembly.Module(fs.readFileSync(moduleFile)));
 
 function orders(items) {
@@ -59,14 +60,15 @@ function runScenario(scenario) {
   const expected = refused ? null : expectedMerge(uploads, rowsOf);
   if (expected && scenario.gap !== undefined && scenario.gap !== expected.gap > 0)
     problems.push(`the device left ${expected.gap} readings undated`);
-  const tried = scenario.orders ? orders(uploads) : [uploads];
+  // Every order of a few uploads; of more, the order given and its reverse.
+  const tried = uploads.length <= everyOrderUpTo ? orders(uploads) : [uploads, [...uploads].reverse()];
   for (const chosen of tried) {
     const result = mergeUploads(chosen.map((upload) => ({ name: upload.name, bytes: upload.bytes, rows: rowsOf(upload) })));
     const problem = refused ? refusalProblem(result, refused) : mergeProblem(result, expected);
     if (problem) problems.push(`${problem} (chosen as ${chosen.map((upload) => upload.name).join(", ")})`);
   }
   const outcome = refused ? `refused ${refused.upload} (${refused.reason})` : `${expected.readings} readings from ${expected.uploads} uploads, gap ${expected.gap}, ${expected.conflicts} conflicts`;
-  return { problems, outcome: `${outcome}${tried.length > 1 ? ` in all ${tried.length} orders` : ""}` };
+  return { problems, outcome: `${outcome}${tried.length > 1 ? ` in ${tried.length} orders` : ""}` };
 }
 
 // The page words every refusal and both languages say the same things.
