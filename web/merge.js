@@ -109,12 +109,12 @@ function byDate(a, b) {
 
 // The first refusal the relations call for, or null: a pair that fits both ways round, an
 // upload no chain of relations ties to the others, or two placed less than a ring apart that
-// don't fit.
+// don't fit (tied only through logs that fit both, as an empty one fits any young ring).
 function refusalOf(logs, steps) {
   for (const a of logs)
     for (const b of logs)
       if (a.index < b.index && steps[a.index][b.index] > 0 && steps[b.index][a.index] > 0)
-        return ambiguous(a, b);
+        return pairRefusal(a, b, refusalReasons.ambiguous);
   const chains = [];
   for (const log of [...logs].sort(byDate)) if (log.at === undefined) chains.push(chain(log, logs, steps));
   if (chains.length > 1) return outsider(chains);
@@ -122,13 +122,14 @@ function refusalOf(logs, steps) {
   for (const [index, earlier] of ordered.entries())
     for (const later of ordered.slice(index + 1))
       if (later.at - earlier.at < slotCount && steps[earlier.index][later.index] !== later.at - earlier.at)
-        return refusal(later, unrelated(earlier, later), earlier);
+        return pairRefusal(earlier, later, unrelated(earlier, later));
   return null;
 }
 
-function ambiguous(a, b) {
+// A pair neither of which is more the outsider than the other: the later by date is named.
+function pairRefusal(a, b, reason) {
   const [earlier, later] = byDate(a, b) <= 0 ? [a, b] : [b, a];
-  return refusal(later, refusalReasons.ambiguous, earlier);
+  return refusal(later, reason, earlier);
 }
 
 // The device's uploads are the longest chain (of equal ones, the one that holds the earliest

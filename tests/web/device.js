@@ -307,9 +307,35 @@ export const scenarios = [
     id: "cleared-uploaded",
     title: "a device cleared between two uploads, and uploaded right after the clearing",
     build() {
-      // The empty log ties to the later one, so the earliest is the one that fits with none.
+      // The empty log fits the later one, and the earlier too, whose ring is young: tied
+      // through it, the two still are no one series.
       const { before, cleared, after } = clearedDevice();
-      return { uploads: [after, before, cleared], refused: { upload: before.name, reason: "cleared" }, premise: cleared.ring.length === 0 };
+      return { uploads: [after, before, cleared], refused: { upload: after.name, reason: "cleared" }, premise: cleared.ring.length === 0 && before.ring.length < ringSlots };
+    },
+  },
+  {
+    id: "two-new-devices",
+    title: "a new device's empty log, which fits both, with its own later log and another new device's",
+    build() {
+      const device = new Device(12, "2027-01-04");
+      device.runUntil("2027-01-04", firstHour);
+      const fresh = device.upload("zurvo-new.dat");
+      const [own] = uploadsOn(device, ["2027-02-01"]);
+      const [stranger] = uploadsOn(new Device(13, "2027-01-10"), ["2027-02-03"]);
+      stranger.name = "telk.dat";
+      return { uploads: [own, stranger, fresh], refused: { upload: "telk.dat", reason: "cleared" }, premise: fresh.ring.length === 0 };
+    },
+  },
+  {
+    id: "empty-logs",
+    title: "two empty logs whose heads differ: which came first can't be told",
+    build() {
+      const logs = [new Device(14, "2027-01-04"), new Device(15, "2027-01-04", { page: 5, offset: 70 })].map((device) => {
+        device.runUntil("2027-01-04", firstHour);
+        return device;
+      });
+      const uploads = [logs[1].upload("zurvo-b.dat"), logs[0].upload("zurvo-a.dat")];
+      return { uploads, refused: { upload: "zurvo-b.dat", reason: "ambiguous" }, premise: true };
     },
   },
   {
