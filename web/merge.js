@@ -70,7 +70,8 @@ function refusal(upload, reason, other) {
 function unrelated(first, second) {
   const [earlier, later] = byDate(first, second) <= 0 ? [first, second] : [second, first];
   if (!ringFull(later.bytes)) return refusalReasons.cleared;
-  const overlaps = later.rows.length > 0 && earlier.rows.length > 0 && compareTimes(later.rows[0], earlier.rows.at(-1)) < 0;
+  const overlaps =
+    later.rows.length > 0 && earlier.rows.length > 0 && compareTimes(later.rows[0], earlier.rows.at(-1)) < 0;
   return overlaps ? refusalReasons.device : refusalReasons.far;
 }
 
@@ -104,7 +105,8 @@ function chain(first, logs, steps) {
 
 // By reference date; name and choice only keep the order the same whatever order they came in.
 function byDate(a, b) {
-  return compareFields(a.reference, b.reference) || (a.name < b.name ? -1 : a.name > b.name ? 1 : 0) || a.chosen - b.chosen;
+  const byName = a.name < b.name ? -1 : a.name > b.name ? 1 : 0;
+  return compareFields(a.reference, b.reference) || byName || a.chosen - b.chosen;
 }
 
 // The first refusal the relations call for, or null: a pair that fits both ways round, an
@@ -151,7 +153,10 @@ export function mergeUploads(uploads) {
   for (const [chosen, upload] of uploads.entries()) {
     const same = logs.find((log) => sameBytes(log.bytes, upload.bytes));
     if (same) copies.push({ name: upload.name, sameAs: same.name });
-    else logs.push({ ...upload, chosen, index: logs.length, head: ringHead(upload.bytes), reference: referenceFields(upload.bytes) });
+    else {
+      const { bytes } = upload;
+      logs.push({ ...upload, chosen, index: logs.length, head: ringHead(bytes), reference: referenceFields(bytes) });
+    }
   }
   for (const log of logs) rowSlots(log.bytes, log.rows);
   const steps = relations(logs);
@@ -170,7 +175,13 @@ function series(logs, copies) {
       const first = kept.get(readings[index]);
       if (!first) kept.set(readings[index], { row, upload: log.name });
       else if (first.row.line !== row.line)
-        conflicts.push({ reading: readings[index], kept: first.row, keptUpload: first.upload, other: row, otherUpload: log.name });
+        conflicts.push({
+          reading: readings[index],
+          kept: first.row,
+          keptUpload: first.upload,
+          other: row,
+          otherUpload: log.name,
+        });
     }
   }
   const numbers = [...kept.keys()].sort((a, b) => a - b);

@@ -80,7 +80,8 @@ export class Device {
   planDay(today) {
     const [low, high] = this.perDay;
     const count = low + this.random(high - low + 1);
-    const times = Array.from({ length: count }, () => today + (firstHour + this.random(lastHour - firstHour)) * hourMs + this.random(hourMs / 1000) * 1000);
+    const hour = () => firstHour + this.random(lastHour - firstHour);
+    const times = Array.from({ length: count }, () => today + hour() * hourMs + this.random(hourMs / 1000) * 1000);
     this.plannedDay = today;
     this.planned = [];
     for (const at of times.sort((a, b) => a - b)) {
@@ -102,7 +103,8 @@ export class Device {
   // A new reading goes into the slot before the head, which becomes the head.
   record(reading) {
     const { page, offset } = this.head;
-    this.head = offset > 0 ? { page, offset: offset - slotSize } : { page: page > 1 ? page - 1 : pages, offset: lastOffset };
+    if (offset > 0) this.head = { page, offset: offset - slotSize };
+    else this.head = { page: page > 1 ? page - 1 : pages, offset: lastOffset };
     this.image.set(reading.bytes, this.head.page * pageSize + this.head.offset);
     this.readings.push({ at: reading.at, day: new Date(reading.at).getUTCDate() });
     this.ring.unshift(this.readings.length - 1);
@@ -125,8 +127,15 @@ export class Device {
     const offsetWord = this.head.offset | headOffsetNoise;
     bytes.set([offsetWord & 0xff, offsetWord >> 8], 40);
     bytes[43] = (this.head.page << 2) | headPageNoise;
-    const recorded = this.readings.length;
-    return { name: name || `zurvo-${fileDate(this.clock)}.dat`, bytes, device: this, ring: [...this.ring], recorded, day, at: this.clock };
+    return {
+      name: name || `zurvo-${fileDate(this.clock)}.dat`,
+      bytes,
+      device: this,
+      ring: [...this.ring],
+      recorded: this.readings.length,
+      day,
+      at: this.clock,
+    };
   }
 }
 
@@ -165,7 +174,10 @@ export function expectedMerge(uploads, rowsOf) {
     readings: numbers.length,
     uploads: distinct.length,
     gap: numbers.length ? numbers.at(-1) - numbers[0] + 1 - numbers.length : 0,
-    conflicts: numbers.reduce((sum, number) => sum + held.get(number).filter((row) => row.line !== held.get(number)[0].line).length, 0),
+    conflicts: numbers.reduce((sum, number) => {
+      const [first, ...others] = held.get(number);
+      return sum + others.filter((row) => row.line !== first.line).length;
+    }, 0),
   };
 }
 
@@ -216,7 +228,8 @@ export const scenarios = [
       device.runUntil("2027-01-04", firstHour);
       const fresh = device.upload("zurvo-new.dat");
       const uploads = [fresh, ...uploadsOn(device, everyDays("2027-01-08", "2027-05-28", 7))];
-      return { uploads, premise: fresh.ring.length === 0 && uploads.at(-1).ring.length === ringSlots && uploads[1].ring.length < ringSlots };
+      const fills = uploads[1].ring.length < ringSlots && uploads.at(-1).ring.length === ringSlots;
+      return { uploads, premise: fresh.ring.length === 0 && fills };
     },
   },
   {
@@ -292,7 +305,11 @@ export const scenarios = [
       const [stranger] = uploadsOn(other, ["2027-03-12"]);
       stranger.name = "telk.dat";
       const [last] = uploadsOn(device, ["2027-03-17"]);
-      return { uploads: [stranger, last, first], refused: { upload: "telk.dat", reason: "device" }, premise: stranger.ring.length === ringSlots };
+      return {
+        uploads: [stranger, last, first],
+        refused: { upload: "telk.dat", reason: "device" },
+        premise: stranger.ring.length === ringSlots,
+      };
     },
   },
   {
@@ -310,7 +327,11 @@ export const scenarios = [
       // The empty log fits the later one, and the earlier too, whose ring is young: tied
       // through it, the two still are no one series.
       const { before, cleared, after } = clearedDevice();
-      return { uploads: [after, before, cleared], refused: { upload: after.name, reason: "cleared" }, premise: cleared.ring.length === 0 && before.ring.length < ringSlots };
+      return {
+        uploads: [after, before, cleared],
+        refused: { upload: after.name, reason: "cleared" },
+        premise: cleared.ring.length === 0 && before.ring.length < ringSlots,
+      };
     },
   },
   {
@@ -323,18 +344,20 @@ export const scenarios = [
       const [own] = uploadsOn(device, ["2027-02-01"]);
       const [stranger] = uploadsOn(new Device(13, "2027-01-10"), ["2027-02-03"]);
       stranger.name = "telk.dat";
-      return { uploads: [own, stranger, fresh], refused: { upload: "telk.dat", reason: "cleared" }, premise: fresh.ring.length === 0 };
+      return {
+        uploads: [own, stranger, fresh],
+        refused: { upload: "telk.dat", reason: "cleared" },
+        premise: fresh.ring.length === 0,
+      };
     },
   },
   {
     id: "empty-logs",
     title: "two empty logs whose heads differ: which came first can't be told",
     build() {
-      const logs = [new Device(14, "2027-01-04"), new Device(15, "2027-01-04", { page: 5, offset: 70 })].map((device) => {
-        device.runUntil("2027-01-04", firstHour);
-        return device;
-      });
-      const uploads = [logs[1].upload("zurvo-b.dat"), logs[0].upload("zurvo-a.dat")];
+      const devices = [new Device(14, "2027-01-04"), new Device(15, "2027-01-04", { page: 5, offset: 70 })];
+      for (const device of devices) device.runUntil("2027-01-04", firstHour);
+      const uploads = [devices[1].upload("zurvo-b.dat"), devices[0].upload("zurvo-a.dat")];
       return { uploads, refused: { upload: "zurvo-b.dat", reason: "ambiguous" }, premise: true };
     },
   },
@@ -344,7 +367,8 @@ export const scenarios = [
     build() {
       const device = new Device(11, "2026-12-01");
       const [first, last] = uploadsOn(device, ["2027-01-10", "2027-05-01"]);
-      return { uploads: [first, last], refused: { upload: last.name, reason: "far" }, premise: between(first, last) >= ringSlots };
+      const refused = { upload: last.name, reason: "far" };
+      return { uploads: [first, last], refused, premise: between(first, last) >= ringSlots };
     },
   },
 ];
@@ -379,7 +403,8 @@ function writeScenarios(wasmModule, dir) {
     else {
       const expected = expectedMerge(uploads, rowsOf);
       fs.writeFileSync(path.join(folder, "merged.csv"), expected.csv);
-      Object.assign(entry, { merge: "done", gap: expected.gap, readings: expected.readings, uploads: expected.uploads, csv: `${scenario.id}/merged.csv` });
+      const { gap, readings, uploads: distinct } = expected;
+      Object.assign(entry, { merge: "done", gap, readings, uploads: distinct, csv: `${scenario.id}/merged.csv` });
     }
     index.push(entry);
   }

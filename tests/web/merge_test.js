@@ -17,7 +17,10 @@ const rowsOf = converter(new WebAssembly.Module(fs.readFileSync(moduleFile)));
 
 function orders(items) {
   if (items.length <= 1) return [items];
-  return items.flatMap((item, index) => orders([...items.slice(0, index), ...items.slice(index + 1)]).map((rest) => [item, ...rest]));
+  return items.flatMap((item, index) => {
+    const rest = [...items.slice(0, index), ...items.slice(index + 1)];
+    return orders(rest).map((order) => [item, ...order]);
+  });
 }
 
 // The first difference between what the merge gave and what was expected, or "".
@@ -25,15 +28,18 @@ function mergeProblem(result, expected) {
   if (result.kind !== "merged") return `refused ${result.upload} (${result.reason}, against ${result.other})`;
   const got = mergedCsv(result.rows);
   if (got !== expected.csv) {
-    const gotLines = got.split("\r\n");
-    const line = expected.csv.split("\r\n").findIndex((text, index) => text !== gotLines[index]);
-    return `merged CSV differs at line ${line + 1}: ${JSON.stringify(gotLines[line])}, expected ${JSON.stringify(expected.csv.split("\r\n")[line])}`;
+    const [gotLines, lines] = [got, expected.csv].map((csv) => csv.split("\r\n"));
+    const line = lines.findIndex((text, index) => text !== gotLines[index]);
+    const [gotLine, expectedLine] = [gotLines[line], lines[line]].map((text) => JSON.stringify(text));
+    return `merged CSV differs at line ${line + 1}: ${gotLine}, expected ${expectedLine}`;
   }
   for (const field of ["readings", "uploads", "gap"])
     if (result[field] !== expected[field]) return `${field} ${result[field]}, expected ${expected[field]}`;
-  if (result.gaps.reduce((sum, gap) => sum + gap.readings, 0) !== result.gap) return "the gaps do not add up to the gap";
-  if (result.conflicts.length !== expected.conflicts) return `${result.conflicts.length} conflicts, expected ${expected.conflicts}`;
-  const unkept = result.conflicts.find((conflict) => result.rows[conflict.index] !== conflict.kept || conflict.kept.line === conflict.other.line);
+  const counted = result.gaps.reduce((sum, gap) => sum + gap.readings, 0);
+  if (counted !== result.gap) return `the gaps add up to ${counted}, the gap is ${result.gap}`;
+  const { conflicts } = result;
+  if (conflicts.length !== expected.conflicts) return `${conflicts.length} conflicts, expected ${expected.conflicts}`;
+  const unkept = conflicts.find(({ index, kept, other }) => result.rows[index] !== kept || kept.line === other.line);
   return unkept ? `a conflict that is none, or whose kept row is not the series': ${unkept.kept.line}` : "";
 }
 
@@ -63,11 +69,16 @@ function runScenario(scenario) {
   // Every order of a few uploads; of more, the order given and its reverse.
   const tried = uploads.length <= everyOrderUpTo ? orders(uploads) : [uploads, [...uploads].reverse()];
   for (const chosen of tried) {
-    const result = mergeUploads(chosen.map((upload) => ({ name: upload.name, bytes: upload.bytes, rows: rowsOf(upload) })));
+    const given = chosen.map((upload) => ({ name: upload.name, bytes: upload.bytes, rows: rowsOf(upload) }));
+    const result = mergeUploads(given);
     const problem = refused ? refusalProblem(result, refused) : mergeProblem(result, expected);
     if (problem) problems.push(`${problem} (chosen as ${chosen.map((upload) => upload.name).join(", ")})`);
   }
-  const outcome = refused ? `refused ${refused.upload} (${refused.reason})` : `${expected.readings} readings from ${expected.uploads} uploads, gap ${expected.gap}, ${expected.conflicts} conflicts`;
+  const merged = () => {
+    const { readings, uploads: distinct, gap, conflicts } = expected;
+    return `${readings} readings from ${distinct} uploads, gap ${gap}, ${conflicts} conflicts`;
+  };
+  const outcome = refused ? `refused ${refused.upload} (${refused.reason})` : merged();
   return { problems, outcome: `${outcome}${tried.length > 1 ? ` in ${tried.length} orders` : ""}` };
 }
 
@@ -80,7 +91,7 @@ function textProblems() {
     else if (keys(merge) !== keys(texts.ja.merge) || keys(merge.reasons) !== keys(texts.ja.merge.reasons))
       problems.push(`${language}'s merge texts are not Japanese's`);
     else for (const reason of Object.values(refusalReasons))
-      if (typeof merge.reasons[reason] !== "function") problems.push(`${language} has no words for the refusal "${reason}"`);
+      if (typeof merge.reasons[reason] !== "function") problems.push(`${language} has no words for "${reason}"`);
   }
   return problems;
 }
@@ -94,5 +105,7 @@ for (const scenario of scenarios) {
 }
 const wordless = textProblems();
 for (const problem of wordless) console.log(`FAIL merge texts: ${problem}`);
-console.log(`merge: ${scenarios.length - failures} of ${scenarios.length} scenarios as the device expects${wordless.length ? "; texts missing" : ""}`);
+const passed = scenarios.length - failures;
+const textsSaid = wordless.length ? "; texts missing" : "";
+console.log(`merge: ${passed} of ${scenarios.length} scenarios as the device expects${textsSaid}`);
 process.exit(failures || wordless.length ? 1 : 0);
