@@ -106,7 +106,9 @@ export class Device {
     if (offset > 0) this.head = { page, offset: offset - slotSize };
     else this.head = { page: page > 1 ? page - 1 : pages, offset: lastOffset };
     this.image.set(reading.bytes, this.head.page * pageSize + this.head.offset);
-    this.readings.push({ at: reading.at, day: new Date(reading.at).getUTCDate() });
+    const date = new Date(reading.at);
+    const printed = [date.getUTCDate(), date.getUTCHours(), date.getUTCMinutes(), date.getUTCSeconds()];
+    this.readings.push({ day: printed[0], printed });
     this.ring.unshift(this.readings.length - 1);
     this.ring.length = Math.min(this.ring.length, ringSlots);
   }
@@ -163,6 +165,9 @@ export function expectedMerge(uploads, rowsOf) {
       throw new Error(`${upload.name}: the module printed ${rows.length} rows, the device expects ${numbers.length}`);
     numbers.forEach((number, back) => {
       const row = rows[rows.length - 1 - back];
+      // The row's day and time are the reading's own, whatever month it was given.
+      if (row.parts.slice(2).join() !== upload.device.readings[number].printed.join())
+        throw new Error(`${upload.name}: "${row.line}" is not the device's reading there`);
       if (!held.has(number)) held.set(number, []);
       held.get(number).push(row);
     });
