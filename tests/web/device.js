@@ -1,0 +1,426 @@
+// A simulated air-check device for the merge's tests: a ring that takes readings day after day
+// on the real calendar, several a day, and uploads taken as snapshots of it with their day as
+// the reference date. It keeps the truth beside the bytes (which reading each slot holds), so
+// that what a scenario expects comes from the device, not from the merge. Also the table of
+// scenarios, and, run as a program, their upload files written into a folder for the browser:
+//   node device.js MODULE.wasm OUTDIR
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { readRows } from "../../web/rows.js";
+import { runZurvodat } from "../../web/run.js";
+
+const logSize = 4096;
+const pageSize = 512;
+const pages = 7;
+const lastOffset = 500;
+const slotSize = 10;
+const ringSlots = 357;
+const magic = [0x6d, 0x6f, 0x66, 0x52]; // "mofR"
+const firstYear = 1996;
+const hourMs = 60 * 60 * 1000;
+const dayMs = 24 * hourMs;
+// The day's readings fall between these hours; an upload at noon leaves the afternoon's out.
+const firstHour = 6;
+const lastHour = 22;
+const noon = 12;
+// Bits the header's ring head carries beside the head itself, set so that a reader that does
+// not mask them reads another slot.
+const headOffsetNoise = 0xa000;
+const headPageNoise = 0x83;
+
+// A small seeded generator, so that every run builds the same devices.
+function generator(seed) {
+  let state = seed >>> 0;
+  return (limit) => {
+    state = (state + 0x6d2b79f5) >>> 0;
+    let t = state;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return (((t ^ (t >>> 14)) >>> 0) % limit);
+  };
+}
+
+const dayOf = (text) => Date.parse(`${text}T00:00:00Z`);
+const calendar = (ms) => {
+  const date = new Date(ms);
+  return [date.getUTCFullYear(), date.getUTCMonth() + 1, date.getUTCDate()];
+};
+const fileDate = (ms) => new Date(ms).toISOString().slice(0, 10).replace(/-/g, "");
+
+export class Device {
+  // start: the first day it records; head: the slot (page, offset) a new device's head names.
+  constructor(seed, start, { page = 1, offset = 0, perDay = [3, 6] } = {}) {
+    this.random = generator(seed);
+    this.perDay = perDay;
+    this.image = new Uint8Array(logSize);
+    this.start = { page, offset };
+    this.head = { ...this.start };
+    this.readings = [];
+    this.ring = []; // reading numbers, newest first, as the slots from the head hold them
+    this.clock = dayOf(start);
+    this.plannedDay = null;
+    this.planned = [];
+  }
+
+  // Readings up to (not including) a moment: "YYYY-MM-DD" at an hour (midnight unless told);
+  // idle, the days pass with none.
+  runUntil(day, hour = 0, idle = false) {
+    const until = dayOf(day) + hour * hourMs;
+    while (this.clock < until) {
+      const today = this.clock - (this.clock % dayMs);
+      if (this.plannedDay !== today) this.planDay(today);
+      const end = Math.min(until, today + dayMs);
+      const due = this.planned.filter((reading) => reading.at >= this.clock && reading.at < end);
+      if (!idle) for (const reading of due) this.record(reading);
+      this.clock = end;
+    }
+  }
+
+  planDay(today) {
+    const [low, high] = this.perDay;
+    const count = low + this.random(high - low + 1);
+    const hour = () => firstHour + this.random(lastHour - firstHour);
+    const times = Array.from({ length: count }, () => today + hour() * hourMs + this.random(hourMs / 1000) * 1000);
+    this.plannedDay = today;
+    this.planned = [];
+    for (const at of times.sort((a, b) => a - b)) {
+      const bytes = this.entry(at);
+      this.planned.push({ at, bytes });
+      // Now and then the same reading twice in one second: two readings, though they print alike.
+      if (this.random(12) === 0) this.planned.push({ at, bytes });
+    }
+  }
+
+  entry(at) {
+    const date = new Date(at);
+    const level = this.random(40);
+    const stamp = (date.getUTCDate() << 11) | (date.getUTCHours() << 6) | date.getUTCMinutes();
+    const code = Array.from({ length: 5 }, () => this.random(256));
+    return Uint8Array.of(level, date.getUTCSeconds(), stamp & 0xff, stamp >> 8, ...code, this.random(256));
+  }
+
+  // A new reading goes into the slot before the head, which becomes the head.
+  record(reading) {
+    const { page, offset } = this.head;
+    if (offset > 0) this.head = { page, offset: offset - slotSize };
+    else this.head = { page: page > 1 ? page - 1 : pages, offset: lastOffset };
+    this.image.set(reading.bytes, this.head.page * pageSize + this.head.offset);
+    const date = new Date(reading.at);
+    const printed = [date.getUTCDate(), date.getUTCHours(), date.getUTCMinutes(), date.getUTCSeconds()];
+    this.readings.push({ day: printed[0], printed });
+    this.ring.unshift(this.readings.length - 1);
+    this.ring.length = Math.min(this.ring.length, ringSlots);
+  }
+
+  // Every slot emptied and the head back where a new device has it.
+  clear() {
+    this.image.fill(0, pageSize);
+    this.head = { ...this.start };
+    this.ring = [];
+  }
+
+  // The log as an upload now would give it, with today as its reference date.
+  upload(name) {
+    const bytes = this.image.slice();
+    const [year, month, day] = calendar(this.clock);
+    bytes.set(magic, 0);
+    bytes.set([day, month, year - firstYear], 35);
+    const offsetWord = this.head.offset | headOffsetNoise;
+    bytes.set([offsetWord & 0xff, offsetWord >> 8], 40);
+    bytes[43] = (this.head.page << 2) | headPageNoise;
+    return {
+      name: name || `zurvo-${fileDate(this.clock)}.dat`,
+      bytes,
+      device: this,
+      ring: [...this.ring],
+      recorded: this.readings.length,
+      day,
+      at: this.clock,
+    };
+  }
+}
+
+// The readings an upload's rows cover, newest first: back from the head through the days up to
+// the reference day, then one reading more (of the month before), then no further.
+function covered(upload) {
+  const readings = [];
+  for (const number of upload.ring) {
+    readings.push(number);
+    if (upload.device.readings[number].day > upload.day) break;
+  }
+  return readings;
+}
+
+// What merging a scenario's uploads of one device must give, from the device's truth: the
+// readings any upload's rows cover, each as the earliest such upload's row, and the gap
+// between them. rowsOf(upload) gives the upload's rows as the module printed them.
+export function expectedMerge(uploads, rowsOf) {
+  const distinct = [...new Set(uploads.map((upload) => upload.original || upload))].sort((a, b) => a.at - b.at);
+  const held = new Map();
+  for (const upload of distinct) {
+    const rows = rowsOf(upload);
+    const numbers = covered(upload);
+    if (rows.length !== numbers.length)
+      throw new Error(`${upload.name}: the module printed ${rows.length} rows, the device expects ${numbers.length}`);
+    numbers.forEach((number, back) => {
+      const row = rows[rows.length - 1 - back];
+      // The row's day and time are the reading's own, whatever month it was given.
+      if (row.parts.slice(2).join() !== upload.device.readings[number].printed.join())
+        throw new Error(`${upload.name}: "${row.line}" is not the device's reading there`);
+      if (!held.has(number)) held.set(number, []);
+      held.get(number).push(row);
+    });
+  }
+  const numbers = [...held.keys()].sort((a, b) => a - b);
+  const kept = numbers.map((number) => held.get(number)[0]);
+  return {
+    csv: kept.map((row) => `${row.line}\r\n`).join(""),
+    readings: numbers.length,
+    uploads: distinct.length,
+    gap: numbers.length ? numbers.at(-1) - numbers[0] + 1 - numbers.length : 0,
+    conflicts: numbers.reduce((sum, number) => {
+      const [first, ...others] = held.get(number);
+      return sum + others.filter((row) => row.line !== first.line).length;
+    }, 0),
+  };
+}
+
+// The same bytes under another name: one upload, chosen twice.
+const copyOf = (upload, name) => ({ ...upload, name, original: upload });
+
+// Uploads at noon on each of the days, readings going on in between.
+function uploadsOn(device, days, hour = noon) {
+  return days.map((day) => {
+    device.runUntil(day, hour);
+    return device.upload();
+  });
+}
+
+function everyDays(first, last, step) {
+  const days = [];
+  for (let at = dayOf(first); at <= dayOf(last); at += step * dayMs) days.push(new Date(at).toISOString().slice(0, 10));
+  return days;
+}
+
+// The readings between two uploads, for the scenarios whose point is how many there are.
+const between = (earlier, later) => later.recorded - earlier.recorded;
+
+// A device uploaded, cleared some days later and uploaded then (with nothing in it), and again
+// a fortnight after.
+function clearedDevice() {
+  const device = new Device(10, "2026-12-01");
+  const [before] = uploadsOn(device, ["2027-02-10"]);
+  device.runUntil("2027-02-15", firstHour);
+  device.clear();
+  const cleared = device.upload("zurvo-cleared.dat");
+  const [after] = uploadsOn(device, ["2027-03-01"]);
+  return { before, cleared, after };
+}
+
+// Each scenario: its uploads in the order they are chosen, and what the merge must do: merge
+// them (compared with expectedMerge), or refuse naming an upload with a reason. `gap`: whether
+// the merge must leave readings undated; `premise`: what the device must have done for the
+// scenario to mean what it says.
+export const scenarios = [
+  {
+    id: "weekly",
+    title: "weekly uploads of a new device, its ring filling and wrapping",
+    gap: true,
+    build() {
+      const device = new Device(1, "2027-01-04");
+      // Uploaded once before its first reading, with nothing to convert.
+      device.runUntil("2027-01-04", firstHour);
+      const fresh = device.upload("zurvo-new.dat");
+      const uploads = [fresh, ...uploadsOn(device, everyDays("2027-01-08", "2027-05-28", 7))];
+      const fills = uploads[1].ring.length < ringSlots && uploads.at(-1).ring.length === ringSlots;
+      return { uploads, premise: fresh.ring.length === 0 && fills };
+    },
+  },
+  {
+    id: "any-order",
+    title: "uploads chosen in any order",
+    gap: true,
+    build() {
+      const device = new Device(2, "2026-11-20", { page: 4, offset: 250 });
+      const uploads = uploadsOn(device, ["2027-03-05", "2027-03-12", "2027-03-20", "2027-04-02"]);
+      return { uploads: [uploads[2], uploads[0], uploads[3], uploads[1]], premise: true };
+    },
+  },
+  {
+    id: "twice",
+    title: "one upload chosen twice, and a byte-identical copy under another name",
+    gap: false,
+    build() {
+      const device = new Device(3, "2026-12-01");
+      const [first, second] = uploadsOn(device, ["2027-02-14", "2027-02-21"]);
+      return { uploads: [second, first, second, copyOf(first, "telk.dat")], premise: true };
+    },
+  },
+  {
+    id: "month-ends",
+    title: "uploads on each month's last day, after its readings",
+    gap: false,
+    build() {
+      const device = new Device(4, "2026-10-10", { perDay: [1, 3] });
+      const uploads = uploadsOn(device, ["2027-01-31", "2027-02-28", "2027-03-31", "2027-04-30"], 23);
+      return { uploads, premise: true };
+    },
+  },
+  {
+    id: "idle",
+    title: "the same ring uploaded a month apart, the device idle in between",
+    gap: false,
+    build() {
+      const device = new Device(5, "2027-02-01");
+      const [first] = uploadsOn(device, ["2027-04-30"], 23);
+      device.runUntil("2027-05-30", noon, true);
+      // Named so that the names' order is not the uploads'.
+      const last = device.upload("telk.dat");
+      first.name = "zurvo.dat";
+      return { uploads: [last, first], premise: between(first, last) === 0 };
+    },
+  },
+  {
+    id: "month-apart",
+    title: "uploads a month apart: a gap",
+    gap: true,
+    build() {
+      const device = new Device(6, "2026-12-15");
+      return { uploads: uploadsOn(device, ["2027-01-10", "2027-02-20", "2027-03-25"]), premise: true };
+    },
+  },
+  {
+    id: "bridged",
+    title: "a whole ring between the first and the last, bridged by one in the middle",
+    gap: true,
+    build() {
+      const device = new Device(7, "2026-12-01");
+      const uploads = uploadsOn(device, ["2027-01-10", "2027-03-01", "2027-05-01"]);
+      return { uploads, premise: between(uploads[0], uploads[2]) >= ringSlots };
+    },
+  },
+  {
+    id: "two-devices",
+    title: "two devices",
+    build() {
+      const device = new Device(8, "2026-12-01");
+      const other = new Device(9, "2026-11-01");
+      const [first] = uploadsOn(device, ["2027-03-10"]);
+      const [stranger] = uploadsOn(other, ["2027-03-12"]);
+      stranger.name = "telk.dat";
+      const [last] = uploadsOn(device, ["2027-03-17"]);
+      return {
+        uploads: [stranger, last, first],
+        refused: { upload: "telk.dat", reason: "device" },
+        premise: stranger.ring.length === ringSlots,
+      };
+    },
+  },
+  {
+    id: "cleared",
+    title: "a device cleared between two uploads",
+    build() {
+      const { before, after } = clearedDevice();
+      return { uploads: [after, before], refused: { upload: after.name, reason: "cleared" }, premise: true };
+    },
+  },
+  {
+    id: "cleared-uploaded",
+    title: "a device cleared between two uploads, and uploaded right after the clearing",
+    build() {
+      // The empty log fits the later one, and the earlier too, whose ring is young: tied
+      // through it, the two still are no one series.
+      const { before, cleared, after } = clearedDevice();
+      return {
+        uploads: [after, before, cleared],
+        refused: { upload: after.name, reason: "cleared" },
+        premise: cleared.ring.length === 0 && before.ring.length < ringSlots,
+      };
+    },
+  },
+  {
+    id: "two-new-devices",
+    title: "a new device's empty log, which fits both, with its own later log and another new device's",
+    build() {
+      const device = new Device(12, "2027-01-04");
+      device.runUntil("2027-01-04", firstHour);
+      const fresh = device.upload("zurvo-new.dat");
+      const [own] = uploadsOn(device, ["2027-02-01"]);
+      const [stranger] = uploadsOn(new Device(13, "2027-01-10"), ["2027-02-03"]);
+      stranger.name = "telk.dat";
+      return {
+        uploads: [own, stranger, fresh],
+        refused: { upload: "telk.dat", reason: "cleared" },
+        premise: fresh.ring.length === 0,
+      };
+    },
+  },
+  {
+    id: "empty-logs",
+    title: "two empty logs whose heads differ: which came first can't be told",
+    build() {
+      const devices = [new Device(14, "2027-01-04"), new Device(15, "2027-01-04", { page: 5, offset: 70 })];
+      for (const device of devices) device.runUntil("2027-01-04", firstHour);
+      const uploads = [devices[1].upload("zurvo-b.dat"), devices[0].upload("zurvo-a.dat")];
+      return { uploads, refused: { upload: "zurvo-b.dat", reason: "ambiguous" }, premise: true };
+    },
+  },
+  {
+    id: "whole-ring",
+    title: "a whole ring of readings in between",
+    build() {
+      const device = new Device(11, "2026-12-01");
+      const [first, last] = uploadsOn(device, ["2027-01-10", "2027-05-01"]);
+      const refused = { upload: last.name, reason: "far" };
+      return { uploads: [first, last], refused, premise: between(first, last) >= ringSlots };
+    },
+  },
+];
+
+// The module's rows for an upload, converted once.
+export function converter(wasmModule) {
+  const converted = new Map();
+  return (upload) => {
+    const bytes = upload.bytes;
+    if (!converted.has(bytes)) {
+      const run = runZurvodat(wasmModule, ["zurvodat", "-c"], { bytes, size: bytes.length });
+      if (run.status !== 0) throw new Error(`${upload.name}: the module refused the log (status ${run.status})`);
+      converted.set(bytes, readRows(run.out));
+    }
+    return converted.get(bytes);
+  };
+}
+
+// Every scenario's uploads in DIR/ID/, the merged CSV it expects as DIR/ID/merged.csv, and
+// DIR/index.json: per scenario its folder, its files in the order to choose them, and
+// { merge: "done", gap, readings, uploads, csv } or { merge: "refused", upload, reason }.
+function writeScenarios(wasmModule, dir) {
+  const rowsOf = converter(wasmModule);
+  const index = [];
+  for (const scenario of scenarios) {
+    const { uploads, refused } = scenario.build();
+    const folder = path.join(dir, scenario.id);
+    fs.mkdirSync(folder, { recursive: true });
+    for (const upload of uploads) fs.writeFileSync(path.join(folder, upload.name), upload.bytes);
+    const entry = { scenario: scenario.id, title: scenario.title, files: uploads.map((upload) => upload.name) };
+    if (refused) Object.assign(entry, { merge: "refused" }, refused);
+    else {
+      const expected = expectedMerge(uploads, rowsOf);
+      fs.writeFileSync(path.join(folder, "merged.csv"), expected.csv);
+      const { gap, readings, uploads: distinct } = expected;
+      Object.assign(entry, { merge: "done", gap, readings, uploads: distinct, csv: `${scenario.id}/merged.csv` });
+    }
+    index.push(entry);
+  }
+  fs.writeFileSync(path.join(dir, "index.json"), `${JSON.stringify(index, null, 2)}\n`);
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  const [moduleFile, dir] = process.argv.slice(2);
+  if (!moduleFile || !dir) {
+    console.error("usage: node device.js MODULE.wasm OUTDIR");
+    process.exit(2);
+  }
+  writeScenarios(new WebAssembly.Module(fs.readFileSync(moduleFile)), dir);
+}
