@@ -3,6 +3,7 @@
 // The rows are always the program's own: the page reads them back and never dates one itself.
 import { referenceDate } from "./log.js";
 import { drawPlot, narrowestPlot, nearestPoint, plotHeight, spans } from "./plot.js";
+import { mergedCsv, mergeUploads } from "./merge.js";
 import { dateRangeName, firstStepBack, readRows } from "./rows.js";
 import { logReadLimit, runZurvodat } from "./run.js";
 import { sheetOf } from "./sheet.js";
@@ -187,6 +188,31 @@ function showWarning(t, rows) {
   warning.replaceChildren(box);
 }
 
+const headingsOf = (t) => [t.columnTime, t.columnCode, t.columnLevel];
+
+// The downloads of some rows, named after their dates: the CSV as the program wrote it and the
+// sheet in the page's language.
+function offerRows(t, rows, out, csvLinks, sheetLink) {
+  const name = `zurvo-${dateRangeName(rows)}`;
+  for (const link of csvLinks) offer(link, out, csvType, `${name}.csv`);
+  offer(sheetLink, sheetOf(rows, headingsOf(t)), sheetType, `${name}.xlsx`);
+}
+
+// A series of rows, one log's or the merge's: its range, the warning, the downloads, the plot
+// and the table.
+function showSeries(t, width, rows, out, csvLink, sheetLink) {
+  setText(byId("range"), t.range(rows[0].time, rows.at(-1).time));
+  showWarning(t, rows);
+  offerRows(t, rows, out, [csvLink, byId("download-end")], sheetLink);
+  for (const link of [csvLink, sheetLink]) link.hidden = false;
+  byId("download-area").hidden = false;
+  byId("table-area").hidden = false;
+  byId("plot-area").hidden = false;
+  drawRows(t, width);
+  if (selected >= 0) selectRow(selected, false);
+  else setText(byId("point"), t.plotHint);
+}
+
 function showDone(t, width) {
   const rows = shown.rows;
   setText(byId("summary"), t.summary(shown.name, rows.length));
@@ -199,39 +225,101 @@ function showDone(t, width) {
     setText(byId("explanation"), t.noRowsWhy);
     return;
   }
-  setText(byId("range"), t.range(rows[0].time, rows.at(-1).time));
-  showWarning(t, rows);
-  const name = `zurvo-${dateRangeName(rows)}`;
-  offer(byId("download"), shown.out, csvType, `${name}.csv`);
-  offer(byId("download-end"), shown.out, csvType, `${name}.csv`);
-  offer(byId("download-sheet"), sheetOf(rows, [t.columnTime, t.columnCode, t.columnLevel]), sheetType, `${name}.xlsx`);
-  byId("download-area").hidden = false;
-  byId("table-area").hidden = false;
-  byId("plot-area").hidden = false;
-  drawRows(t, width);
-  if (selected >= 0) selectRow(selected, false);
-  else setText(byId("point"), t.plotHint);
+  showSeries(t, width, rows, shown.out, byId("download"), byId("download-sheet"));
+}
+
+// What the program said of a file it refused, and what to do about it.
+function explanation(t, message) {
+  return t.explain[message.replace(/^[^:]*: /, "")] || t.explain.other;
 }
 
 function showRefused(t) {
   setText(byId("summary"), t.refused(shown.name));
   setText(byId("message-label"), t.programSays(shown.name));
   setText(byId("message"), shown.message);
-  const reason = shown.message.replace(/^[^:]*: /, "");
-  setText(byId("explanation"), t.explain[reason] || t.explain.other);
+  setText(byId("explanation"), explanation(t, shown.message));
 }
+
+function link(text) {
+  const element = document.createElement("a");
+  element.className = "button";
+  setText(element, text);
+  return element;
+}
+
+// One file's own line among several: its rows and their downloads, or the program's refusal.
+function uploadItem(t, upload) {
+  const item = document.createElement("li");
+  if (upload.kind === "failed") {
+    const message = document.createElement("code");
+    message.className = "message";
+    setText(message, upload.message);
+    item.append(paragraph([{ name: upload.name }, t.merge.uploadRefused]), message, paragraph(explanation(t, upload.message)));
+    return item;
+  }
+  item.append(paragraph([{ name: upload.name }, t.merge.uploadRows(upload.rows.length)]));
+  if (upload.rows.length) {
+    const csv = link(t.download);
+    const sheet = link(t.downloadSheet);
+    offerRows(t, upload.rows, upload.out, [csv], sheet);
+    item.append(csv, " ", sheet);
+  }
+  return item;
+}
+
+// Only the first conflicts are spelled out: a month's uploads can date hundreds alike.
+const conflictsShown = 10;
+
+function showMerge(t, merge) {
+  const m = t.merge;
+  const area = byId("merged");
+  area.hidden = false;
+  setText(byId("merged-heading"), m.heading);
+  if (merge.kind !== "merged") {
+    area.dataset.merge = "refused";
+    const reason = merge.reason === "tooFew" ? m.tooFew : [...m.refused(merge.upload), t.sentenceGap, ...m.reasons[merge.reason](merge.upload, merge.other)];
+    setText(byId("merged-message"), reason);
+    return;
+  }
+  area.dataset.merge = "done";
+  area.dataset.gap = String(merge.gap);
+  setText(byId("merged-summary"), m.summary(merge.readings, merge.uploads));
+  fillList(byId("merged-copies"), merge.copies.map((copy) => m.copy(copy.name, copy.sameAs)));
+  setText(byId("merged-gap"), merge.gap ? [m.gap(merge.gap), m.gapWhy, m.advice].join(t.sentenceGap) : m.noGap);
+  const conflicts = merge.conflicts.slice(0, conflictsShown).map((conflict) => m.conflict(conflict));
+  if (merge.conflicts.length > conflictsShown) conflicts.push(m.conflictsMore(merge.conflicts.length - conflictsShown));
+  fillList(byId("merged-conflicts"), conflicts);
+  setText(byId("merged-conflict-why"), merge.conflicts.length ? m.conflictWhy : "");
+}
+
+function showSeveral(t, width) {
+  setText(byId("summary"), t.merge.several(shown.uploads.length));
+  const list = byId("uploads");
+  list.replaceChildren(...shown.uploads.map((upload) => uploadItem(t, upload)));
+  list.hidden = false;
+  showMerge(t, shown.merge);
+  if (shown.rows.length) showSeries(t, width, shown.rows, shown.out, byId("merged-download"), byId("merged-download-sheet"));
+}
+
+const mergedParts = ["merged-heading", "merged-summary", "merged-copies", "merged-gap", "merged-conflicts", "merged-conflict-why", "merged-message"];
+const links = ["download", "download-sheet", "merged-download", "merged-download-sheet", "download-end"];
 
 function showResult(width = plotWidth()) {
   const t = texts[language];
-  for (const id of ["summary", "range", "reference", "warning", "message-label", "message", "explanation", "plot-note", "point"])
+  for (const id of ["summary", "range", "reference", "warning", "message-label", "message", "explanation", "plot-note", "point", "uploads", ...mergedParts])
     byId(id).replaceChildren();
-  for (const id of ["download-area", "plot-area", "table-area"]) byId(id).hidden = true;
-  for (const id of ["download", "download-end", "download-sheet"]) byId(id).removeAttribute("href");
+  for (const id of ["download-area", "plot-area", "table-area", "uploads", "merged"]) byId(id).hidden = true;
+  for (const id of links) {
+    byId(id).removeAttribute("href");
+    byId(id).hidden = true;
+  }
+  for (const key of ["merge", "gap"]) delete byId("merged").dataset[key];
   plotted = null;
   if (shown.kind === "waiting") setText(byId("summary"), t.waiting);
-  if (shown.kind === "working") setText(byId("summary"), t.working(shown.name));
+  if (shown.kind === "working") setText(byId("summary"), shown.count ? t.merge.working(shown.count) : t.working(shown.name));
   if (shown.kind === "done") showDone(t, width);
   if (shown.kind === "failed") showRefused(t);
+  if (shown.kind === "several") showSeveral(t, width);
 }
 
 // The state goes last, once everything it stands for is on the page.
@@ -251,42 +339,64 @@ async function contentOf(file, isFolder) {
 
 const decoded = (bytes) => new TextDecoder().decode(bytes);
 
-async function convert(file, isFolder) {
-  selected = -1;
-  view = { span: view.span, end: undefined };
-  show({ kind: "working", name: file.name });
+// One chosen file run through the program: its rows, or the program's refusal.
+async function convertOne(file, isFolder, name = file.name) {
   let content;
   try {
     content = await contentOf(file, isFolder);
   } catch (error) {
     // The page reads the file on the program's behalf, so a failed read is told as the program
     // tells one: the file's name as it knows it, and the reason.
-    fillTable([]);
-    show({ kind: "failed", name: file.name, message: `zurvo.dat: ${error.message}` });
-    return;
+    return { kind: "failed", name, message: `zurvo.dat: ${error.message}` };
   }
   const run = runZurvodat(converter, ["zurvodat", "-c"], content);
-  if (run.status !== 0) {
-    fillTable([]);
-    // The program's own message, without its line end, if it has one.
-    show({ kind: "failed", name: file.name, message: decoded(run.err).replace(/\r\n$/, "") });
-    return;
-  }
-  const width = plotWidth();
-  const rows = readRows(run.out);
-  const result = {
-    kind: "done", name: file.name, rows, out: run.out,
+  // The program's own message, without its line end, if it has one.
+  if (run.status !== 0) return { kind: "failed", name, message: decoded(run.err).replace(/\r\n$/, "") };
+  return {
+    kind: "done", name, rows: readRows(run.out), out: run.out, bytes: content.bytes,
     reference: referenceDate(content.bytes), referenceDay: content.bytes[referenceDayOffset],
   };
-  shown = result;
-  // The plot first, at the width read before the rows go in.
-  showResult(width);
-  fillTable(rows);
-  document.documentElement.dataset.state = "done";
 }
 
-function whenChosen(files, folders = []) {
-  if (files && files.length) convert(files[0], folders[0] === true);
+// The rows go in after the plot, which is drawn at the width read before them.
+function showRows(result) {
+  const width = plotWidth();
+  shown = result;
+  showResult(width);
+  fillTable(result.rows || []);
+  document.documentElement.dataset.state = result.kind === "failed" ? "failed" : "done";
+}
+
+// Files of one name (each upload is often telk.dat) are told apart by their place in the choice.
+function namesOf(files) {
+  const names = files.map((file) => file.name);
+  return names.map((name, index) => (names.indexOf(name) === names.lastIndexOf(name) ? name : `${name} (${index + 1})`));
+}
+
+// Several files: each one's own result, then their rows merged into one series when they are
+// uploads of one device.
+async function convertSeveral(files, folders) {
+  show({ kind: "working", count: files.length });
+  const names = namesOf(files);
+  const uploads = [];
+  for (const [index, file] of files.entries()) uploads.push(await convertOne(file, folders[index] === true, names[index]));
+  const converted = uploads.filter((upload) => upload.kind === "done");
+  const merge = converted.length < 2 ? { kind: "refused", reason: "tooFew" } : mergeUploads(converted);
+  const rows = merge.kind === "merged" ? merge.rows : [];
+  showRows({ kind: "several", uploads, merge, rows, out: new TextEncoder().encode(mergedCsv(rows)) });
+}
+
+function whenChosen(list, folders = []) {
+  const files = [...(list || [])];
+  if (files.length === 0) return;
+  selected = -1;
+  view = { span: view.span, end: undefined };
+  if (files.length > 1) {
+    convertSeveral(files, folders);
+    return;
+  }
+  show({ kind: "working", name: files[0].name });
+  convertOne(files[0], folders[0] === true).then(showRows);
 }
 
 byId("file").addEventListener("change", (event) => whenChosen(event.target.files));

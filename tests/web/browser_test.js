@@ -4,17 +4,19 @@
 // program's state, message, rows and download bytes, with the reference date and the backwards
 // warning where they belong. Then the plot, the table and the controls by mouse and keyboard,
 // the names a file can have, a folder, print, the dark scheme and the phone. No request may
-// leave the page. Leaves screenshots and a printed report in WORK_DIR, to be looked at.
-//   node browser_test.js CHROMIUM PAGE.html CASES_DIR WORK_DIR
+// leave the page. Several uploads of a simulated device, chosen or dropped together, must merge
+// as their scenario says (MERGE_DIR, from tests/web/device.js). Leaves screenshots and a
+// printed report in WORK_DIR, to be looked at.
+//   node browser_test.js CHROMIUM PAGE.html CASES_DIR MERGE_DIR WORK_DIR
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { choose, dataBytes, drop, launch, load, openPage, result, waitFor, within } from "./browser.js";
 
-const [chromium, pageFile, casesDir, workArgument] = process.argv.slice(2);
+const [chromium, pageFile, casesDir, mergeDir, workArgument] = process.argv.slice(2);
 if (!workArgument) {
-  console.error("usage: node browser_test.js CHROMIUM PAGE.html CASES_DIR WORK_DIR");
+  console.error("usage: node browser_test.js CHROMIUM PAGE.html CASES_DIR MERGE_DIR WORK_DIR");
   process.exit(2);
 }
 // The browser takes a file's path as given, and reads a relative one as no file at all.
@@ -149,6 +151,65 @@ function agreesWithDownload(got) {
   if (!got.summary.includes(`：${rows.length}件`)) problems.push(`summary ${got.summary}`);
   if (got.backwards !== (stepsBack(rows) ? 1 : 0)) problems.push(`${got.backwards} backwards warnings`);
   return problems;
+}
+
+// What the page shows once several files are read: the merge's state and gap, its message,
+// the merged download and each file's own result.
+async function mergeShown(page, what) {
+  await waitFor(page, () => document.getElementById("merged").dataset.merge !== undefined && document.documentElement.dataset.state === "done", what);
+  const shown = await result(page, what);
+  return {
+    ...shown,
+    ...(await page.evaluate(() => {
+      const merged = document.getElementById("merged");
+      const download = document.getElementById("merged-download");
+      return {
+        merge: merged.dataset.merge, gap: merged.dataset.gap, mergeMessage: document.getElementById("merged-message").textContent,
+        merged: { href: download.getAttribute("href"), name: download.getAttribute("download"), shown: download.getClientRects().length > 0 },
+        uploads: document.querySelectorAll("#uploads > li").length,
+        multiple: document.querySelectorAll("input[type=file][multiple]").length,
+      };
+    })),
+  };
+}
+
+function mergeProblems(got, scenario) {
+  const problems = [];
+  if (got.multiple !== 1) problems.push("no input that takes several files");
+  if (got.merge !== scenario.merge) problems.push(`merge ${got.merge}: ${got.mergeMessage}`);
+  if (got.uploads !== scenario.files.length) problems.push(`${got.uploads} results for ${scenario.files.length} files`);
+  if (scenario.merge === "done") {
+    const csv = fs.readFileSync(path.join(mergeDir, scenario.csv));
+    if (got.gap !== String(scenario.gap)) problems.push(`gap ${got.gap}, not ${scenario.gap}`);
+    const bytes = dataBytes(got.merged.href, "text/csv");
+    if (!bytes || !bytes.equals(csv) || !got.merged.shown) problems.push("the merged download differs from the scenario's series");
+    if (JSON.stringify(got.rows) !== JSON.stringify(expectedRows(csv))) problems.push(`${got.rows.length} rows shown, not the merged series`);
+    const [first, last] = [0, -1].map((at) => expectedRows(csv).at(at)[0].split(" ")[0].replace(/\D/g, ""));
+    if (got.merged.name !== `zurvo-${first}-${last}.csv`) problems.push(`merged download named ${got.merged.name}`);
+  } else {
+    if (!got.mergeMessage.includes(scenario.upload)) problems.push(`the refusal does not name ${scenario.upload}: ${got.mergeMessage}`);
+    if (got.merged.shown || got.merged.href) problems.push("a merged download for a refused merge");
+  }
+  return problems;
+}
+
+async function tryMerges(page, session) {
+  const scenarios = JSON.parse(fs.readFileSync(path.join(mergeDir, "index.json"), "utf8"));
+  if (scenarios.length === 0) throw new Error(`no merge scenarios in ${mergeDir}`);
+  for (const scenario of scenarios) {
+    const files = scenario.files.map((file) => path.join(mergeDir, scenario.scenario, file));
+    await choose(page, files);
+    check(`merge: ${scenario.title}`, mergeProblems(await mergeShown(page, `the merge of ${scenario.scenario}`), scenario));
+  }
+  // A drop takes several files too, in the order they come.
+  const dropped = scenarios.find((scenario) => scenario.scenario === "any-order");
+  await drop(page, session, dropped.files.map((file) => path.join(mergeDir, dropped.scenario, file)));
+  check("merge: several files dropped", mergeProblems(await mergeShown(page, "the dropped merge"), dropped));
+  await screenshot(page, "desktop", "desktop-ja-merged.png");
+  const refused = scenarios.find((scenario) => scenario.merge === "refused");
+  await choose(page, refused.files.map((file) => path.join(mergeDir, refused.scenario, file)));
+  await mergeShown(page, "a refused merge");
+  await screenshot(page, "desktop", "desktop-ja-merge-refused.png");
 }
 
 async function screenshot(page, screen, file) {
@@ -342,6 +403,8 @@ async function main() {
     await drop(page, session, [backwards.file]);
     check(`${backwards.name} dropped`, compare(await result(page, `the dropped ${backwards.name}`), backwards));
     expect("the file input forgets the file chosen before a drop", (await page.evaluate(() => document.getElementById("file").files.length)) === 0, "the input still names a file");
+
+    await tryMerges(page, session);
 
     await choose(page, [example.file]);
     await result(page, "the example");
