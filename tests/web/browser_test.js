@@ -14,13 +14,14 @@ import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { choose, dataBytes, drop, launch, load, openPage, result, waitFor, within } from "./browser.js";
 
-const [chromium, pageFile, casesDir, mergeDir, workArgument] = process.argv.slice(2);
+const [chromium, pageFile, casesDir, mergeArgument, workArgument] = process.argv.slice(2);
 if (!workArgument) {
   console.error("usage: node browser_test.js CHROMIUM PAGE.html CASES_DIR MERGE_DIR WORK_DIR");
   process.exit(2);
 }
 // The browser takes a file's path as given, and reads a relative one as no file at all.
 const work = path.resolve(workArgument);
+const mergeDir = path.resolve(mergeArgument);
 const wholeRunLimit = 280000;
 const names = ["zurvo.dat", "ZURVO.DAT", "telk.dat"];
 const convertSwitches = ["-c", "-C", "/c", "/C"];
