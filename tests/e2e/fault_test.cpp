@@ -420,4 +420,39 @@ INSTANTIATE_TEST_SUITE_P(
                                ""}),
     [](const testing::TestParamInfo<OntoTheLog>& info) { return info.param.name; });
 
+// --- a device as the log ----------------------------------------------------------------------
+
+struct DeviceLog {
+    const char* name;
+    // cppcheck-suppress unusedStructMember ; read through GetParam(), which cppcheck can't see
+    const char* device;
+    // cppcheck-suppress unusedStructMember ; read through GetParam(), which cppcheck can't see
+    const char* verdict;
+};
+
+void PrintTo(const DeviceLog& log, std::ostream* os) {
+    *os << log.name;
+}
+
+// `ln -s /dev/null zurvo.dat; zurvodat -c >/dev/null`: nothing can be overwritten there, so the
+// device is read as any log is, and what it gives is judged as any log's bytes are.
+class DeviceAsTheLog : public testing::TestWithParam<DeviceLog> {};
+
+TEST_P(DeviceAsTheLog, GetsTheLogsOwnVerdictWithOutputOntoIt) {
+    const DeviceLog& log = GetParam();
+    RunFiles files;
+    fs::create_symlink(log.device, files.directory.path() / "zurvo.dat");
+    const Fd out(e2e::open_or_throw(log.device, O_WRONLY));
+    Child child(e2e::start_program(program, {"-c"}, files.directory.path(),
+                                   {files.no_input.get(), out.get(), files.err.get()}));
+    EXPECT_EQ(child.wait(), 1);
+    EXPECT_EQ(files.err_text(), log.verdict);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, DeviceAsTheLog,
+    testing::Values(DeviceLog{"Null", "/dev/null", "zurvo.dat: too short"},
+                    DeviceLog{"Zero", "/dev/zero", "zurvo.dat: file version"}),
+    [](const testing::TestParamInfo<DeviceLog>& info) { return info.param.name; });
+
 } // namespace

@@ -33,7 +33,10 @@ using e2e::wait_until;
 
 namespace {
 
-const std::string program = ZURVODAT_BINARY;
+// Another build's program may stand in (ZURVODAT_PROGRAM), such as the static one on musl,
+// whose C library keeps other signals for itself.
+const std::string program =
+    std::getenv("ZURVODAT_PROGRAM") != nullptr ? std::getenv("ZURVODAT_PROGRAM") : ZURVODAT_BINARY;
 
 constexpr char prompt[] = "[Hit RET key to quit]";
 
@@ -47,6 +50,7 @@ struct Launch {
     int err = -1;             // standard error, when not the terminal
     bool background = false;  // as a job, started with &: the shell keeps the terminal
     std::optional<std::vector<std::string>> environment; // in place of ours
+    bool controlling = true; // the terminal is the session's controlling terminal
 };
 
 void ignore(int signal_number) {
@@ -102,7 +106,8 @@ class OnTerminal : public testing::Test {
         ASSERT_GE(session, 0);
         if (session == 0) {
             setsid();
-            ioctl(slave, TIOCSCTTY, 0);
+            if (launch.controlling)
+                ioctl(slave, TIOCSCTTY, 0);
             if (!launch.job_control)
                 become_program(launch);
             const pid_t child = fork();
@@ -286,6 +291,8 @@ const LocaleRow locales[] = {
     {"EmptyAllSkipped", {"LC_ALL=", "LANG=C.UTF-8"}, true},
     {"AllOverLang", {"LC_ALL=ja_JP.UTF-8", "LANG=C"}, true},
     {"AllCOverUtf8Lang", {"LC_ALL=C", "LANG=ja_JP.UTF-8"}, false},
+    {"AllCOverUtf8Ctype", {"LC_ALL=C", "LC_CTYPE=ja_JP.UTF-8"}, false},
+    {"ModifierAfterTheCodeset", {"LANG=sr_RS.UTF-8@latin"}, true},
     {"LangC", {"LANG=C"}, false},
     {"ShiftJisLocale", {"LANG=ja_JP.SJIS"}, false},
     {"NoLocale", {}, false},
@@ -323,6 +330,16 @@ TEST_F(OnTerminal, ErrorIntoAPipeGetsShiftJisUnderAUtf8Locale) {
     type("\r");
     EXPECT_EQ(exit_status(), 1);
     EXPECT_EQ(e2e::contents_of(err.read_end.get()), e2e::usage_screen());
+}
+
+// setsid zurvodat on a terminal: standard input is a terminal, but not the session's, so there
+// is no job control to respect, and the wait is in key mode as on any other.
+TEST_F(OnTerminal, TakesKeysFromATerminalThatIsNotTheControllingOne) {
+    Launch without_control;
+    without_control.controlling = false;
+    start(without_control);
+    wait_for_the_wait();
+    expect_keys_swallowed_until_enter("abc", "keys were echoed, or the wait ended");
 }
 
 // An Enter typed before the screen shows must not end a wait that the user has not seen yet.
@@ -416,6 +433,27 @@ TEST_P(EndingSignal, RestoresTheTerminalThenEndsAsTheSignalWould) {
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::ValuesIn(endings),
                          [](const testing::TestParamInfo<SignalRow>& info) {
                              return info.param.name;
+                         });
+
+// The numbers from the first real-time signal up to the C library's SIGRTMIN are the library's
+// own (32 and 33 under glibc, 34 too under musl): no handler may be set for them, yet they end
+// the process. Held back through the wait or caught, each must end it with the terminal put
+// back, the Enter typed after it notwithstanding.
+class ReservedSignal : public OnTerminal, public testing::WithParamInterface<int> {};
+
+TEST_P(ReservedSignal, EndsWithTheTerminalRestored) {
+    const int signal_number = GetParam();
+    start();
+    wait_for_the_wait();
+    ASSERT_EQ(kill(job, signal_number), 0);
+    type("\r");
+    EXPECT_EQ(exit_status(), 128 + signal_number);
+    expect_terminal_restored();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ReservedSignal, testing::Range(32, 35),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "Signal" + std::to_string(info.param);
                          });
 
 // The real case behind SIGPIPE: `zurvodat 2>&1 | head -c 20`, then Enter; the line end after
