@@ -398,10 +398,12 @@ TEST_F(OnTerminal, InTheBackgroundLeavesTheTerminalAlone) {
     wait_for_state('T', "the program to stop at its first read");
     expect_terminal_restored();
     const termios foreground = change_terminal_behind_its_back();
+    const long reads = e2e::reads_made(job);
+    ASSERT_GE(reads, 0) << "this system counts no reads";
     ASSERT_EQ(kill(job, SIGCONT), 0);
-    // Nothing shows that the continue has been handled and the next read stopped again.
-    usleep(200000);
-    wait_for_state('T', "the program to stop again");
+    // Its next read is the one that stops it again, once the continue has been handled.
+    wait_until([&] { return e2e::reads_made(job) > reads && process_state(job) == 'T'; },
+               "the program to read again and stop");
     expect_terminal_as(foreground);
 }
 
@@ -501,10 +503,15 @@ TEST_P(StopSignal, LeavesTheTerminalSoundAndTheWaitInKeyMode) {
     const auto& [stop, job_control] = GetParam();
     start({job_control, {}, -1, false, std::nullopt});
     wait_for_the_wait();
+    const long reads = e2e::reads_made(job);
+    ASSERT_GE(reads, 0) << "this system counts no reads";
     send(stop);
     if (!job_control) {
-        // Nothing shows that the discarded stop has been handled; give it time to be.
-        usleep(200000);
+        // The stop interrupts the read; once it has been handled (and discarded), the wait
+        // sleeps in a new one.
+        wait_until(
+            [&] { return e2e::reads_made(job) > reads && e2e::reading_standard_input(job); },
+            "the wait to read again after the discarded stop");
     } else {
         wait_until([&] { return process_state(job) == 'T'; }, "the program to stop");
         expect_terminal_restored();
