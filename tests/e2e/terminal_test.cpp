@@ -64,6 +64,26 @@ int shell_status(int wait_status) {
     return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
 }
 
+// The shell's terminal, which it takes back into its own foreground on SIGUSR1, without
+// stopping its job: as a shell does when it puts a job in the background the moment it starts.
+int shell_terminal = -1;
+
+extern "C" void take_back_the_terminal(int) {
+    tcsetpgrp(shell_terminal, getpgrp());
+}
+
+// SIGTTOU blocked, since the shell is no longer in the foreground then.
+void take_back_on_request(int terminal) {
+    shell_terminal = terminal;
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, nullptr);
+    struct sigaction action {};
+    action.sa_handler = take_back_the_terminal;
+    sigaction(SIGUSR1, &action, nullptr);
+}
+
 // A signal as a row of a table: sent by its key on the terminal, or else by kill.
 struct SignalRow {
     const char* name;
@@ -124,10 +144,14 @@ class OnTerminal : public testing::Test {
                 become_program(launch);
             }
             setpgid(child, child);
+            take_back_on_request(slave);
             if (write(report.write_end.get(), &child, sizeof child) != sizeof child)
                 _exit(126);
             int wait_status = 0;
-            if (waitpid(child, &wait_status, 0) != child)
+            pid_t waited;
+            while ((waited = waitpid(child, &wait_status, 0)) < 0 && errno == EINTR) {
+            }
+            if (waited != child)
                 _exit(125);
             _exit(shell_status(wait_status));
         }
@@ -404,6 +428,21 @@ TEST_F(OnTerminal, InTheBackgroundLeavesTheTerminalAlone) {
     // Its next read is the one that stops it again, once the continue has been handled.
     wait_until([&] { return e2e::reads_made(job) > reads && process_state(job) == 'T'; },
                "the program to read again and stop");
+    expect_terminal_as(foreground);
+}
+
+// A job that loses the terminal while it waits must not put back, as it ends, the terminal it
+// found over what the foreground has set since.
+TEST_F(OnTerminal, EndingAfterTheTerminalWasTakenLeavesItToTheForeground) {
+    Launch as_job;
+    as_job.job_control = true;
+    start(as_job);
+    wait_for_the_wait();
+    ASSERT_EQ(kill(session, SIGUSR1), 0);
+    wait_until([this] { return tcgetpgrp(master) == session; }, "the shell to take the terminal");
+    const termios foreground = change_terminal_behind_its_back();
+    ASSERT_EQ(kill(job, SIGTERM), 0);
+    EXPECT_EQ(exit_status(), 128 + SIGTERM);
     expect_terminal_as(foreground);
 }
 
