@@ -4,6 +4,7 @@
 #include "platform/services.h"
 
 #include "platform/read_all.h"
+#include "platform/whole_characters.h"
 #include "platform/write_all.h"
 
 #include <cerrno>
@@ -115,25 +116,21 @@ HANDLE error_console = nullptr;
 
 // UTF-16 has at most as many units as the UTF-8 it came from has bytes.
 constexpr std::size_t console_piece = 1024;
+unsigned char console_bytes[console_piece];
 wchar_t console_units[console_piece];
+// A character cut by the end of one block, for the next.
+services::HeldBytes console_held{};
 
-// Shortens a piece of UTF-8 to whole characters, back to where the next one starts, so that
-// no character is split between two conversions.
-std::size_t whole_characters(const unsigned char* from, std::size_t count) {
-    if (count <= console_piece)
-        return count;
-    std::size_t size = console_piece;
-    while (size > 0 && (from[size] & 0xC0) == 0x80)
-        --size;
-    return size;
-}
-
-// Returns how many bytes of the UTF-8 went out, once every unit they make has been written.
+// Returns how many bytes of the UTF-8 went out or are held for the next block, once every unit
+// of the whole characters among them has been written.
 long write_console(const unsigned char* from, std::size_t count, services::Error& error) {
-    const std::size_t size = whole_characters(from, count);
-    const int units =
-        MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(from), static_cast<int>(size),
-                            console_units, static_cast<int>(console_piece));
+    const services::Piece piece =
+        services::next_piece(console_held, from, count, console_bytes, console_piece);
+    const int units = piece.size == 0 ? 0
+                                      : MultiByteToWideChar(
+                                            CP_UTF8, 0, reinterpret_cast<const char*>(console_bytes),
+                                            static_cast<int>(piece.size), console_units,
+                                            static_cast<int>(console_piece));
     for (int done = 0; done < units;) {
         DWORD written = 0;
         if (!WriteConsoleW(error_console, console_units + done, static_cast<DWORD>(units - done),
@@ -144,7 +141,7 @@ long write_console(const unsigned char* from, std::size_t count, services::Error
         }
         done += static_cast<int>(written);
     }
-    return static_cast<long>(size);
+    return static_cast<long>(piece.taken);
 }
 
 // A file as the system names it: its index on its volume, and the volume's serial number, 0
