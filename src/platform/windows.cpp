@@ -208,8 +208,9 @@ bool identity_by_internal_information(HANDLE handle, FileIdentity& identity) {
 constexpr bool (*identity_ways[])(HANDLE, FileIdentity&) = {
     identity_by_file_id, identity_by_handle_information, identity_by_internal_information};
 
-// A file has one moment of creation, however it is reached; where either can't be asked, the
-// moments tell nothing.
+// A file has one moment of creation, however it is reached (Wine on Linux gives its last write
+// for it, still one moment for one file); where either can't be asked, the moments tell
+// nothing.
 bool created_apart(HANDLE a, HANDLE b) {
     FILE_BASIC_INFO first, second;
     return GetFileInformationByHandleEx(a, FileBasicInfo, &first, sizeof first) &&
