@@ -42,11 +42,12 @@ inline Piece next_piece(HeldBytes& held, const unsigned char* from, std::size_t 
     for (std::size_t i = 0; i < held.size; ++i)
         piece[i] = held.bytes[i];
     held.size = 0;
-    const std::size_t taken = count < room - size ? count : room - size;
+    const bool block_fits = count <= room - size;
+    const std::size_t taken = block_fits ? count : room - size;
     for (std::size_t i = 0; i < taken; ++i)
         piece[size++] = from[i];
     const std::size_t whole = whole_characters(piece, size);
-    if (taken < count)
+    if (!block_fits)
         return {taken - (size - whole), whole};
     for (std::size_t i = whole; i < size; ++i)
         held.bytes[held.size++] = piece[i];

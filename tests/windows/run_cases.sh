@@ -8,8 +8,8 @@
 # Then checks that only the Windows program shows, each against the table's bytes where it has
 # them: NUL as standard input ends the usage wait; standard output appended onto zurvo.dat is
 # refused and leaves the log as it was, from cmd and from a Unix shell alike, while a file on
-# another file system with the log's inode number is not the log; a standard output never open
-# is no failure; fullwidth look-alikes of the switch (given straight to
+# another file system with the log's inode number is not the log, nor is a device; a standard
+# output never open is no failure; fullwidth look-alikes of the switch (given straight to
 # wine, as the UTF-16 command line) show the usage screen; a pipe with no reader and a log that
 # fails to read give their own reasons; and, on a pseudo-terminal, Wine's console takes keys
 # without echo until Enter.
@@ -195,6 +195,19 @@ if mount_scratch "$two/log" && mount_scratch "$two/out"; then
 else
     echo "skip $extras_label output_onto_another_file_system: mount -t tmpfs is refused here"
 fi
+
+# A device as the log, with standard output onto the same device: nothing can be overwritten
+# there, so the log gets its own verdict.
+problems=""
+for device in null:'zurvo.dat: too short' zero:'zurvo.dat: file version'; do
+    folder=$extras/DEVICE_${device%%:*}
+    mkdir -p "$folder"
+    ln -sfn "/dev/${device%%:*}" "$folder/zurvo.dat"
+    run_straight "$folder" -c </dev/null >"/dev/${device%%:*}"
+    problem=$(run_problems "$folder" 1 <(printf '%s' "${device#*:}"))
+    [ -z "$problem" ] || problems+=" /dev/${device%%:*}:$problem"
+done
+extra_result device_as_the_log_with_output_onto_it "$problems"
 
 # A standard output that was never open (>&-) loses nothing at its close: with no rows to
 # write, the conversion succeeds.
