@@ -126,11 +126,12 @@ services::HeldBytes console_held{};
 long write_console(const unsigned char* from, std::size_t count, services::Error& error) {
     const services::Piece piece =
         services::next_piece(console_held, from, count, console_bytes, console_piece);
-    const int units = piece.size == 0 ? 0
-                                      : MultiByteToWideChar(
-                                            CP_UTF8, 0, reinterpret_cast<const char*>(console_bytes),
-                                            static_cast<int>(piece.size), console_units,
-                                            static_cast<int>(console_piece));
+    const int units =
+        piece.size == 0
+            ? 0
+            : MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(console_bytes),
+                                  static_cast<int>(piece.size), console_units,
+                                  static_cast<int>(console_piece));
     for (int done = 0; done < units;) {
         DWORD written = 0;
         if (!WriteConsoleW(error_console, console_units + done, static_cast<DWORD>(units - done),

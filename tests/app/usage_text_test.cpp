@@ -24,7 +24,8 @@ void utf8_from_cp932(const std::string& bytes, std::string& out) {
     std::size_t to_left = out.size();
     const std::size_t converted = iconv(converter, &from, &from_left, &to, &to_left);
     iconv_close(converter);
-    ASSERT_NE(converted, static_cast<std::size_t>(-1)) << "not CP932 at byte " << in.size() - from_left;
+    ASSERT_NE(converted, static_cast<std::size_t>(-1))
+        << "not CP932 at byte " << in.size() - from_left;
     out.resize(out.size() - to_left);
 }
 

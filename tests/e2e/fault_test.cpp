@@ -428,8 +428,8 @@ class ScratchMount {
   public:
     explicit ScratchMount(const fs::path& folder) : folder_(folder) {
         fs::create_directory(folder_);
-        mounted_ = mount("zurvodat-test", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                         "size=1m") == 0;
+        mounted_ =
+            mount("zurvodat-test", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") == 0;
         error_ = mounted_ ? 0 : errno;
     }
     ~ScratchMount() {
@@ -506,10 +506,11 @@ TEST_P(DeviceAsTheLog, GetsTheLogsOwnVerdictWithOutputOntoIt) {
     EXPECT_EQ(files.err_text(), log.verdict);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Devices, DeviceAsTheLog,
-    testing::Values(DeviceLog{"Null", "/dev/null", "zurvo.dat: too short"},
-                    DeviceLog{"Zero", "/dev/zero", "zurvo.dat: file version"}),
-    [](const testing::TestParamInfo<DeviceLog>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Devices, DeviceAsTheLog,
+                         testing::Values(DeviceLog{"Null", "/dev/null", "zurvo.dat: too short"},
+                                         DeviceLog{"Zero", "/dev/zero", "zurvo.dat: file version"}),
+                         [](const testing::TestParamInfo<DeviceLog>& info) {
+                             return info.param.name;
+                         });
 
 } // namespace

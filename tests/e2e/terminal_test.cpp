@@ -548,9 +548,8 @@ TEST_P(StopSignal, LeavesTheTerminalSoundAndTheWaitInKeyMode) {
     if (!job_control) {
         // The stop interrupts the read; once it has been handled (and discarded), the wait
         // sleeps in a new one.
-        wait_until(
-            [&] { return e2e::reads_made(job) > reads && e2e::reading_standard_input(job); },
-            "the wait to read again after the discarded stop");
+        wait_until([&] { return e2e::reads_made(job) > reads && e2e::reading_standard_input(job); },
+                   "the wait to read again after the discarded stop");
     } else {
         wait_until([&] { return process_state(job) == 'T'; }, "the program to stop");
         expect_terminal_restored();

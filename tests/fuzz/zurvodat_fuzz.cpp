@@ -186,7 +186,8 @@ void check_usage(const fuzz_input::Run& run, const memory_platform::RunResult& r
     expect(result.file_reads == 0, "the usage screen read the file");
     const auto enter = std::find(run.rest.begin(), run.rest.end(), carriage_return);
     const auto keys = enter == run.rest.end() ? run.rest.size() : enter - run.rest.begin() + 1;
-    expect(static_cast<std::size_t>(result.keys_read) == keys, "keys read past Enter or short of it");
+    expect(static_cast<std::size_t>(result.keys_read) == keys,
+           "keys read past Enter or short of it");
 }
 
 } // namespace

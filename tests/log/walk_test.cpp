@@ -82,8 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Walk, FullRingEndsWithTheHeadEntry) {
     for (const RingPosition head :
          {RingPosition{1, 0}, RingPosition{4, 250}, RingPosition{7, 500}}) {
-        SCOPED_TRACE(testing::Message() << "head on page " << int{head.page} << " at "
-                                        << head.offset);
+        SCOPED_TRACE(testing::Message()
+                     << "head on page " << int{head.page} << " at " << head.offset);
         const fixture::Header header{20, 6, 4, head};
         const std::vector<fixture::Entry> entries = fixture::full_ring(header);
         const fixture::Walked walked = fixture::run_walk(fixture::make_log(header, entries));

@@ -29,8 +29,9 @@ OpenResult open_file(const char* name) {
     const bool exact = std::find(names.begin(), names.end(), name) != names.end();
     const auto in_any_case =
         std::count_if(names.begin(), names.end(), [name](const std::string& entry) {
-            return std::equal(entry.begin(), entry.end(), name, name + std::strlen(name),
-                              [](char a, char b) { return base::ascii_lower(a) == base::ascii_lower(b); });
+            return std::equal(
+                entry.begin(), entry.end(), name, name + std::strlen(name),
+                [](char a, char b) { return base::ascii_lower(a) == base::ascii_lower(b); });
         });
     if (!current_input->file || (!exact && in_any_case == 0))
         return {OpenOutcome::failed, -1, ENOENT};

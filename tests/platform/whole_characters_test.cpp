@@ -27,7 +27,8 @@ std::vector<std::string> pieces_of(const std::string& text, std::size_t block_si
         const std::size_t end = std::min(text.size(), block + block_size);
         for (std::size_t at = block; at < end;) {
             unsigned char piece[room];
-            const services::Piece made = services::next_piece(held, bytes + at, end - at, piece, room);
+            const services::Piece made =
+                services::next_piece(held, bytes + at, end - at, piece, room);
             EXPECT_GT(made.taken, 0u) << "a piece took nothing";
             if (made.taken == 0)
                 return pieces;
@@ -57,8 +58,8 @@ TEST(WholeCharacters, CutsBeforeACharacterTheBytesEndInside) {
     const struct {
         const char* bytes;
         std::size_t whole;
-    } cases[] = {{"ab", 2},           {"a\xE3", 1},         {"a\xE3\x81", 1}, {"a\xE3\x81\x82", 4},
-                 {"\xF0\x9F\x93", 0}, {"\xC3", 0},          {"\x81\x82", 2},  {"a\x81\x82\x83\x84", 5}};
+    } cases[] = {{"ab", 2},           {"a\xE3", 1}, {"a\xE3\x81", 1}, {"a\xE3\x81\x82", 4},
+                 {"\xF0\x9F\x93", 0}, {"\xC3", 0},  {"\x81\x82", 2},  {"a\x81\x82\x83\x84", 5}};
     for (const auto& c : cases) {
         const std::string bytes = c.bytes;
         EXPECT_EQ(services::whole_characters(reinterpret_cast<const unsigned char*>(bytes.data()),
