@@ -8,12 +8,14 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -120,6 +122,23 @@ template <typename Each> void for_each_signal(Each each) {
     each(SIGCONT);
 }
 
+// The C library keeps the real-time numbers below its SIGRTMIN for its threads and refuses
+// handlers for them, yet their default ends the process. So the system call itself holds them
+// blocked through the wait, where the library can't refuse; once the terminal is back they are
+// let go, and one that came meanwhile ends the process then, as it would have.
+constexpr int first_kernel_realtime_signal = 32;
+
+// The kernel's signal set, one bit a signal, as its system calls take it.
+using KernelSignalSet = std::uint64_t;
+
+void change_reserved_signals(int how) {
+    KernelSignalSet reserved = 0;
+    for (int signal_number = first_kernel_realtime_signal; signal_number < SIGRTMIN;
+         ++signal_number)
+        reserved |= KernelSignalSet{1} << (signal_number - 1);
+    syscall(SYS_rt_sigprocmask, how, &reserved, nullptr, sizeof reserved);
+}
+
 bool is_ignored(int signal_number) {
     struct sigaction current {};
     return sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
@@ -136,6 +155,8 @@ void install_handlers() {
         if (sigismember(&handled_signals, signal_number) == 1)
             set_handler(signal_number, signal_number == SIGCONT ? on_continue : on_signal);
     });
+    // Last: musl lets go of its own numbers when the first handler is set.
+    change_reserved_signals(SIG_BLOCK);
 }
 
 bool key_mode_started = false;
@@ -261,12 +282,14 @@ void close_file(int handle) {
 }
 
 // A file opened as the channel's own descriptor took the place of a closed channel, which stays
-// closed.
+// closed. A character device (/dev/null, a terminal) holds nothing that writing could destroy,
+// and is read as what it gives; a disk or a FIFO is still guarded, whose reads would meet our
+// own rows or wait on them.
 bool is_same_file(int handle, Channel channel) {
     const int channel_handle = handle_of(channel);
     struct stat file {
     }, written{};
-    return handle != channel_handle && fstat(handle, &file) == 0 &&
+    return handle != channel_handle && fstat(handle, &file) == 0 && !S_ISCHR(file.st_mode) &&
            fstat(channel_handle, &written) == 0 && file.st_dev == written.st_dev &&
            file.st_ino == written.st_ino;
 }
@@ -354,6 +377,8 @@ const char* error_text(Error error) {
 void exit_process(int status) {
     sigprocmask(SIG_BLOCK, &handled_signals, nullptr);
     restore_terminal();
+    if (key_mode_started)
+        change_reserved_signals(SIG_UNBLOCK);
     _exit(status);
 }
 

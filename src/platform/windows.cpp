@@ -4,6 +4,7 @@
 #include "platform/services.h"
 
 #include "platform/read_all.h"
+#include "platform/whole_characters.h"
 #include "platform/write_all.h"
 
 #include <cerrno>
@@ -115,25 +116,22 @@ HANDLE error_console = nullptr;
 
 // UTF-16 has at most as many units as the UTF-8 it came from has bytes.
 constexpr std::size_t console_piece = 1024;
+unsigned char console_bytes[console_piece];
 wchar_t console_units[console_piece];
+// A character cut by the end of one block, for the next.
+services::HeldBytes console_held{};
 
-// Shortens a piece of UTF-8 to whole characters, back to where the next one starts, so that
-// no character is split between two conversions.
-std::size_t whole_characters(const unsigned char* from, std::size_t count) {
-    if (count <= console_piece)
-        return count;
-    std::size_t size = console_piece;
-    while (size > 0 && (from[size] & 0xC0) == 0x80)
-        --size;
-    return size;
-}
-
-// Returns how many bytes of the UTF-8 went out, once every unit they make has been written.
+// Returns how many bytes of the UTF-8 went out or are held for the next block, once every unit
+// of the whole characters among them has been written.
 long write_console(const unsigned char* from, std::size_t count, services::Error& error) {
-    const std::size_t size = whole_characters(from, count);
+    const services::Piece piece =
+        services::next_piece(console_held, from, count, console_bytes, console_piece);
     const int units =
-        MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(from), static_cast<int>(size),
-                            console_units, static_cast<int>(console_piece));
+        piece.size == 0
+            ? 0
+            : MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(console_bytes),
+                                  static_cast<int>(piece.size), console_units,
+                                  static_cast<int>(console_piece));
     for (int done = 0; done < units;) {
         DWORD written = 0;
         if (!WriteConsoleW(error_console, console_units + done, static_cast<DWORD>(units - done),
@@ -144,28 +142,21 @@ long write_console(const unsigned char* from, std::size_t count, services::Error
         }
         done += static_cast<int>(written);
     }
-    return static_cast<long>(size);
+    return static_cast<long>(piece.taken);
 }
 
-// A file as the system names it: its index on its volume, and the volume's serial number
-// where the system can tell it.
+// A file as the system names it: its index on its volume, and the volume's serial number, 0
+// where the system can't tell it (Wine answers so).
 struct FileIdentity {
     unsigned long long index_high;
     unsigned long long index_low;
-    bool volume_known;
     unsigned long long volume;
 };
 
-bool identity_by_handle_information(HANDLE handle, FileIdentity& identity) {
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(handle, &information))
-        return false;
-    identity = {information.nFileIndexHigh, information.nFileIndexLow, true,
-                information.dwVolumeSerialNumber};
-    return true;
-}
+constexpr unsigned long long unknown_volume = 0;
 
-// Wine answers with a serial number of 0 where it can't tell the volume.
+// The identity that names the file system itself: a 64-bit serial and a 128-bit index, unique
+// where the older 64-bit index is not (on ReFS).
 bool identity_by_file_id(HANDLE handle, FileIdentity& identity) {
     FILE_ID_INFO information;
     if (!GetFileInformationByHandleEx(handle, FileIdInfo, &information, sizeof information))
@@ -173,8 +164,16 @@ bool identity_by_file_id(HANDLE handle, FileIdentity& identity) {
     unsigned long long halves[2];
     static_assert(sizeof halves == sizeof information.FileId);
     std::memcpy(halves, &information.FileId, sizeof halves);
-    identity = {halves[1], halves[0], information.VolumeSerialNumber != 0,
-                information.VolumeSerialNumber};
+    identity = {halves[1], halves[0], information.VolumeSerialNumber};
+    return true;
+}
+
+bool identity_by_handle_information(HANDLE handle, FileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle, &information))
+        return false;
+    identity = {information.nFileIndexHigh, information.nFileIndexLow,
+                information.dwVolumeSerialNumber};
     return true;
 }
 
@@ -198,29 +197,32 @@ bool identity_by_internal_information(HANDLE handle, FileIdentity& identity) {
                                               FileInternalInformation)))
         return false;
     DWORD volume = 0;
-    const bool volume_known = GetVolumeInformationByHandleW(handle, nullptr, 0, &volume, nullptr,
-                                                            nullptr, nullptr, 0) != 0;
-    identity = {0, static_cast<unsigned long long>(information.IndexNumber.QuadPart), volume_known,
-                volume};
+    if (!GetVolumeInformationByHandleW(handle, nullptr, 0, &volume, nullptr, nullptr, nullptr, 0))
+        volume = unknown_volume;
+    identity = {0, static_cast<unsigned long long>(information.IndexNumber.QuadPart), volume};
     return true;
 }
 
 // The ways of asking, in turn. Under Wine, a handle made from a descriptor inherited from a
-// Unix shell fails the first although it is a disk file, and its volume is unknown to the
-// others.
+// Unix shell fails the handle information although it is a disk file, and every way gives the
+// volume of the drive, not of the Unix file system under it, or none.
 constexpr bool (*identity_ways[])(HANDLE, FileIdentity&) = {
-    identity_by_handle_information, identity_by_file_id, identity_by_internal_information};
+    identity_by_file_id, identity_by_handle_information, identity_by_internal_information};
 
-bool created_together(HANDLE a, HANDLE b) {
+// A file has one moment of creation, however it is reached (Wine on Linux gives its last write
+// for it, still one moment for one file); where either can't be asked, the moments tell
+// nothing.
+bool created_apart(HANDLE a, HANDLE b) {
     FILE_BASIC_INFO first, second;
     return GetFileInformationByHandleEx(a, FileBasicInfo, &first, sizeof first) &&
            GetFileInformationByHandleEx(b, FileBasicInfo, &second, sizeof second) &&
-           first.CreationTime.QuadPart == second.CreationTime.QuadPart;
+           first.CreationTime.QuadPart != second.CreationTime.QuadPart;
 }
 
 // Compared by the first way that answers for both, since the ways number a file differently.
-// An index is unique on its volume only; where a volume is unknown, files of equal index on
-// two volumes are still told apart by the moment each was created.
+// An index is unique on its volume only, and Wine gives every Unix file system under one drive
+// the same volume, or none; so files of equal index are told apart by their volumes where both
+// are known, and else, or also, by the moment each was created.
 bool same_file(HANDLE a, HANDLE b) {
     for (const auto way : identity_ways) {
         FileIdentity first{}, second{};
@@ -228,9 +230,10 @@ bool same_file(HANDLE a, HANDLE b) {
             continue;
         if (first.index_high != second.index_high || first.index_low != second.index_low)
             return false;
-        if (first.volume_known && second.volume_known)
-            return first.volume == second.volume;
-        return created_together(a, b);
+        if (first.volume != unknown_volume && second.volume != unknown_volume &&
+            first.volume != second.volume)
+            return false;
+        return !created_apart(a, b);
     }
     return false;
 }
@@ -260,10 +263,12 @@ void close_file(int handle) {
 }
 
 // A file opened as the channel's own handle took the place of a closed channel, which stays
-// closed.
+// closed. A character device (NUL, a console) holds nothing that writing could destroy, and is
+// read as what it gives.
 bool is_same_file(int handle, Channel channel) {
     const int channel_handle = handle_of(channel);
-    return handle != channel_handle && same_file(os_handle(handle), os_handle(channel_handle));
+    return handle != channel_handle && GetFileType(os_handle(handle)) != FILE_TYPE_CHAR &&
+           same_file(os_handle(handle), os_handle(channel_handle));
 }
 
 bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& error) {

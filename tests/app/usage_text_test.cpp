@@ -12,20 +12,21 @@
 namespace {
 
 // The C library's own converter, so that the check owes nothing to the program's tables.
-std::string utf8_from_cp932(const std::string& bytes) {
+void utf8_from_cp932(const std::string& bytes, std::string& out) {
     const iconv_t converter = iconv_open("UTF-8", "CP932");
     // iconv_open's failure is the handle -1.
-    EXPECT_NE(reinterpret_cast<std::intptr_t>(converter), -1);
+    ASSERT_NE(reinterpret_cast<std::intptr_t>(converter), -1) << "no CP932 converter here";
     std::string in = bytes;
-    std::string out(bytes.size() * 3, '\0');
+    out.assign(bytes.size() * 3, '\0');
     char* from = in.data();
     char* to = out.data();
     std::size_t from_left = in.size();
     std::size_t to_left = out.size();
-    EXPECT_NE(iconv(converter, &from, &from_left, &to, &to_left), static_cast<std::size_t>(-1));
+    const std::size_t converted = iconv(converter, &from, &from_left, &to, &to_left);
     iconv_close(converter);
+    ASSERT_NE(converted, static_cast<std::size_t>(-1))
+        << "not CP932 at byte " << in.size() - from_left;
     out.resize(out.size() - to_left);
-    return out;
 }
 
 std::string with_crlf(const std::string& text) {
@@ -36,7 +37,9 @@ std::string with_crlf(const std::string& text) {
 }
 
 TEST(UsageText, ShiftJisSaysWhatTheUtf8TextSays) {
-    EXPECT_EQ(utf8_from_cp932(usage::shift_jis), usage::utf8);
+    std::string converted;
+    ASSERT_NO_FATAL_FAILURE(utf8_from_cp932(usage::shift_jis, converted));
+    EXPECT_EQ(converted, usage::utf8);
 }
 
 TEST(UsageText, ShownInTheFormThePlatformAsksFor) {

@@ -18,8 +18,8 @@
 #
 # A second session runs DOSBox in a virtual X display (Xvfb) and types into its window with
 # xdotool: the console's key wait must echo no key and end at Enter with status 1. The screen's
-# text, written out by LAUNCH.COM afterwards, shows what the keys did; a screenshot of it is
-# kept in WORK_DIR/KEYS/screen.png.
+# text, written out by LAUNCH.COM afterwards, shows what the keys did; a screenshot taken as
+# the keys go in is kept in WORK_DIR/KEYS/screen.png.
 #
 # DOSBOX_TIMEOUT (seconds, 300 unless set) bounds each session; a session that runs out is
 # stopped, and the case it was in is named.
@@ -221,6 +221,9 @@ start_display() { # folder for the display's number
     return 1
 }
 
+# DOSBox's window, once it has one.
+dosbox_window() { xdotool search --name DOSBox 2>/dev/null | head -n 1 | grep .; }
+
 # The console's key wait, typed into DOSBox's window; its problems go into key_problems. A tool
 # that fails here is one of them, never the end of the runner.
 key_wait() {
@@ -231,16 +234,18 @@ key_wait() {
     start_display "$folder" || key_problems+=" no virtual display;"
     SDL_AUDIODRIVER=dummy start_dosbox "$session_seconds" "$work/keys.conf" "$work/keys.log"
     dosbox=$last_started
+    # Keys typed before the program reads wait in the keyboard's buffer, which the batch only
+    # peeks at, so once the batch runs they may come; the window must be there to take them.
     wait_until "$session_seconds" test -f "$folder/READY.TXT" ||
         key_problems+=" the batch never started (no READY.TXT within ${session_seconds}s);"
-    sleep 1 # the program starts to wait just after the batch has written READY.TXT
-    window=$(xdotool search --name DOSBox 2>/dev/null | head -n 1) || true
-    if [ -z "$window" ]; then
-        key_problems+=" no DOSBox window;"
-    else
+    wait_until "$session_seconds" dosbox_window ||
+        key_problems+=" no DOSBox window within ${session_seconds}s;"
+    window=$(dosbox_window) || true
+    if [ -n "$window" ]; then
         xdotool mousemove --window "$window" 50 50 windowfocus "$window" 2>/dev/null || true
         xdotool type --delay 100 xyz || key_problems+=" keys not typed;"
-        sleep 1
+        # A picture for a look afterwards; the check is the screen's text, which the batch
+        # writes once the program has ended, and so after any echo of the keys before Enter.
         import -window root "$folder/screen.png" || key_problems+=" no screenshot;"
         xdotool key Return || key_problems+=" Enter not typed;"
     fi

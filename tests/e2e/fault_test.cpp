@@ -10,12 +10,14 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <poll.h>
 #include <regex>
 #include <sstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -419,5 +421,96 @@ INSTANTIATE_TEST_SUITE_P(
                     OntoTheLog{"ErrorAppendedOutputFull", not_onto_the_log, O_WRONLY | O_APPEND,
                                ""}),
     [](const testing::TestParamInfo<OntoTheLog>& info) { return info.param.name; });
+
+// A file system of its own, mounted on an empty folder and unmounted with the object, however
+// the test ends. Mounting needs root; where it is refused, mounted() says so.
+class ScratchMount {
+  public:
+    explicit ScratchMount(const fs::path& folder) : folder_(folder) {
+        fs::create_directory(folder_);
+        mounted_ =
+            mount("zurvodat-test", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") == 0;
+        error_ = mounted_ ? 0 : errno;
+    }
+    ~ScratchMount() {
+        if (mounted_)
+            umount2(folder_.c_str(), MNT_DETACH);
+    }
+    ScratchMount(const ScratchMount&) = delete;
+    ScratchMount& operator=(const ScratchMount&) = delete;
+    bool mounted() const { return mounted_; }
+    int error() const { return error_; }
+
+  private:
+    fs::path folder_;
+    bool mounted_;
+    int error_;
+};
+
+ino_t inode_of(const fs::path& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// An inode number is unique on its file system only: the first file of each of two fresh file
+// systems has the same one, and standard output onto the one is not the log on the other.
+TEST(OutputOnAnotherFileSystem, WithTheLogsInodeNumberIsNoSameFile) {
+    const e2e::Case c = e2e::case_named("convert_full_ring");
+    const e2e::TempDir folder;
+    const ScratchMount log_system(folder.path() / "log");
+    const ScratchMount output_system(folder.path() / "output");
+    if (!log_system.mounted() || !output_system.mounted())
+        GTEST_SKIP() << "OutputOnAnotherFileSystem skipped: mount -t tmpfs is refused here ("
+                     << std::strerror(log_system.mounted() ? output_system.error()
+                                                           : log_system.error())
+                     << ")";
+    const fs::path log = folder.path() / "log" / "zurvo.dat";
+    const fs::path rows = folder.path() / "output" / "rows.csv";
+    e2e::write_file(log, *c.file);
+    const Fd out(e2e::open_or_throw(rows, O_RDWR | O_CREAT));
+    ASSERT_EQ(inode_of(log), inode_of(rows)) << "the two first files differ in inode number";
+    RunFiles files;
+    Child child(e2e::start_program(program, {"-c"}, log.parent_path(),
+                                   {files.no_input.get(), out.get(), files.err.get()}));
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_EQ(files.err_text(), "");
+    EXPECT_EQ(fixture::read_bytes(rows), c.out);
+}
+
+// --- a device as the log ----------------------------------------------------------------------
+
+struct DeviceLog {
+    const char* name;
+    // cppcheck-suppress unusedStructMember ; read through GetParam(), which cppcheck can't see
+    const char* device;
+    // cppcheck-suppress unusedStructMember ; read through GetParam(), which cppcheck can't see
+    const char* verdict;
+};
+
+void PrintTo(const DeviceLog& log, std::ostream* os) {
+    *os << log.name;
+}
+
+// `ln -s /dev/null zurvo.dat; zurvodat -c >/dev/null`: nothing can be overwritten there, so the
+// device is read as any log is, and what it gives is judged as any log's bytes are.
+class DeviceAsTheLog : public testing::TestWithParam<DeviceLog> {};
+
+TEST_P(DeviceAsTheLog, GetsTheLogsOwnVerdictWithOutputOntoIt) {
+    const DeviceLog& log = GetParam();
+    RunFiles files;
+    fs::create_symlink(log.device, files.directory.path() / "zurvo.dat");
+    const Fd out(e2e::open_or_throw(log.device, O_WRONLY));
+    Child child(e2e::start_program(program, {"-c"}, files.directory.path(),
+                                   {files.no_input.get(), out.get(), files.err.get()}));
+    EXPECT_EQ(child.wait(), 1);
+    EXPECT_EQ(files.err_text(), log.verdict);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, DeviceAsTheLog,
+                         testing::Values(DeviceLog{"Null", "/dev/null", "zurvo.dat: too short"},
+                                         DeviceLog{"Zero", "/dev/zero", "zurvo.dat: file version"}),
+                         [](const testing::TestParamInfo<DeviceLog>& info) {
+                             return info.param.name;
+                         });
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -148,6 +149,24 @@ char process_state(pid_t pid) {
     std::getline(stat, line);
     const std::size_t name_end = line.rfind(')');
     return name_end == std::string::npos || name_end + 2 >= line.size() ? '?' : line[name_end + 2];
+}
+
+long reads_made(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    for (std::string field; io >> field;) {
+        long value = -1;
+        io >> value;
+        if (field == "syscr:")
+            return value;
+    }
+    return -1;
+}
+
+bool reading_standard_input(pid_t pid) {
+    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+    std::string number, first_argument;
+    call >> number >> first_argument;
+    return number == std::to_string(SYS_read) && first_argument == "0x0";
 }
 
 void Child::wait_until_blocked() const {

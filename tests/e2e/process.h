@@ -92,6 +92,13 @@ void set_nonblocking(int fd);
 // The scheduler's state letter of any process: S sleeping, T stopped, Z ended, R running, ...
 char process_state(pid_t pid);
 
+// How many reads a process has finished, whatever each gave (an interrupt included); -1 when
+// the system doesn't count them.
+long reads_made(pid_t pid);
+
+// Whether a process sleeps in a read of its standard input.
+bool reading_standard_input(pid_t pid);
+
 // A child that is killed and reaped with the object unless it was waited for.
 class Child {
   public:

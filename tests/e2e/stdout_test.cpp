@@ -135,4 +135,41 @@ TEST(FailingStdout, LeavesNoRowsAfterAHole) {
     EXPECT_EQ(first_write_fails(*full_ring.file).out, "");
 }
 
+// What a close can say without anything being lost: a standard output that was never open
+// (>&- with no rows to write), and an interrupt, after which Linux has freed the descriptor all
+// the same.
+struct HarmlessClose {
+    const char* name;
+    e2e::Outcome (*convert)(const std::vector<std::uint8_t>& log);
+    const char* log_case;
+    bool needs_strace;
+};
+
+void PrintTo(const HarmlessClose& close, std::ostream* os) {
+    *os << close.name;
+}
+
+e2e::Outcome close_interrupted(const std::vector<std::uint8_t>& log) {
+    return with_injected_fault(log, "close", "error=EINTR");
+}
+
+class HarmlessCloseOfStdout : public testing::TestWithParam<HarmlessClose> {};
+
+TEST_P(HarmlessCloseOfStdout, EndsInSuccess) {
+    const HarmlessClose& close = GetParam();
+    if (close.needs_strace)
+        ZURVODAT_REQUIRE_STRACE();
+    const e2e::Case c = e2e::case_named(close.log_case);
+    const e2e::Outcome outcome = close.convert(*c.file);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, HarmlessCloseOfStdout,
+    testing::Values(HarmlessClose{"NeverOpen", into_closed_stdout, "convert_empty_ring", false},
+                    HarmlessClose{"Interrupted", close_interrupted, "convert_dash_c", true}),
+    [](const testing::TestParamInfo<HarmlessClose>& info) { return info.param.name; });
+
 } // namespace

@@ -33,7 +33,10 @@ using e2e::wait_until;
 
 namespace {
 
-const std::string program = ZURVODAT_BINARY;
+// Another build's program may stand in (ZURVODAT_PROGRAM), such as the static one on musl,
+// whose C library keeps other signals for itself.
+const std::string program =
+    std::getenv("ZURVODAT_PROGRAM") != nullptr ? std::getenv("ZURVODAT_PROGRAM") : ZURVODAT_BINARY;
 
 constexpr char prompt[] = "[Hit RET key to quit]";
 
@@ -47,6 +50,7 @@ struct Launch {
     int err = -1;             // standard error, when not the terminal
     bool background = false;  // as a job, started with &: the shell keeps the terminal
     std::optional<std::vector<std::string>> environment; // in place of ours
+    bool controlling = true; // the terminal is the session's controlling terminal
 };
 
 void ignore(int signal_number) {
@@ -58,6 +62,26 @@ void ignore(int signal_number) {
 // The status a shell reports for a child: the exit code, or 128 + the number of the signal.
 int shell_status(int wait_status) {
     return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+}
+
+// The shell's terminal, which it takes back into its own foreground on SIGUSR1, without
+// stopping its job: as a shell does when it puts a job in the background the moment it starts.
+int shell_terminal = -1;
+
+extern "C" void take_back_the_terminal(int) {
+    tcsetpgrp(shell_terminal, getpgrp());
+}
+
+// SIGTTOU blocked, since the shell is no longer in the foreground then.
+void take_back_on_request(int terminal) {
+    shell_terminal = terminal;
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, nullptr);
+    struct sigaction action {};
+    action.sa_handler = take_back_the_terminal;
+    sigaction(SIGUSR1, &action, nullptr);
 }
 
 // A signal as a row of a table: sent by its key on the terminal, or else by kill.
@@ -102,7 +126,8 @@ class OnTerminal : public testing::Test {
         ASSERT_GE(session, 0);
         if (session == 0) {
             setsid();
-            ioctl(slave, TIOCSCTTY, 0);
+            if (launch.controlling)
+                ioctl(slave, TIOCSCTTY, 0);
             if (!launch.job_control)
                 become_program(launch);
             const pid_t child = fork();
@@ -119,10 +144,14 @@ class OnTerminal : public testing::Test {
                 become_program(launch);
             }
             setpgid(child, child);
+            take_back_on_request(slave);
             if (write(report.write_end.get(), &child, sizeof child) != sizeof child)
                 _exit(126);
             int wait_status = 0;
-            if (waitpid(child, &wait_status, 0) != child)
+            pid_t waited;
+            while ((waited = waitpid(child, &wait_status, 0)) < 0 && errno == EINTR) {
+            }
+            if (waited != child)
                 _exit(125);
             _exit(shell_status(wait_status));
         }
@@ -286,6 +315,8 @@ const LocaleRow locales[] = {
     {"EmptyAllSkipped", {"LC_ALL=", "LANG=C.UTF-8"}, true},
     {"AllOverLang", {"LC_ALL=ja_JP.UTF-8", "LANG=C"}, true},
     {"AllCOverUtf8Lang", {"LC_ALL=C", "LANG=ja_JP.UTF-8"}, false},
+    {"AllCOverUtf8Ctype", {"LC_ALL=C", "LC_CTYPE=ja_JP.UTF-8"}, false},
+    {"ModifierAfterTheCodeset", {"LANG=sr_RS.UTF-8@latin"}, true},
     {"LangC", {"LANG=C"}, false},
     {"ShiftJisLocale", {"LANG=ja_JP.SJIS"}, false},
     {"NoLocale", {}, false},
@@ -323,6 +354,16 @@ TEST_F(OnTerminal, ErrorIntoAPipeGetsShiftJisUnderAUtf8Locale) {
     type("\r");
     EXPECT_EQ(exit_status(), 1);
     EXPECT_EQ(e2e::contents_of(err.read_end.get()), e2e::usage_screen());
+}
+
+// setsid zurvodat on a terminal: standard input is a terminal, but not the session's, so there
+// is no job control to respect, and the wait is in key mode as on any other.
+TEST_F(OnTerminal, TakesKeysFromATerminalThatIsNotTheControllingOne) {
+    Launch without_control;
+    without_control.controlling = false;
+    start(without_control);
+    wait_for_the_wait();
+    expect_keys_swallowed_until_enter("abc", "keys were echoed, or the wait ended");
 }
 
 // An Enter typed before the screen shows must not end a wait that the user has not seen yet.
@@ -381,10 +422,27 @@ TEST_F(OnTerminal, InTheBackgroundLeavesTheTerminalAlone) {
     wait_for_state('T', "the program to stop at its first read");
     expect_terminal_restored();
     const termios foreground = change_terminal_behind_its_back();
+    const long reads = e2e::reads_made(job);
+    ASSERT_GE(reads, 0) << "this system counts no reads";
     ASSERT_EQ(kill(job, SIGCONT), 0);
-    // Nothing shows that the continue has been handled and the next read stopped again.
-    usleep(200000);
-    wait_for_state('T', "the program to stop again");
+    // Its next read is the one that stops it again, once the continue has been handled.
+    wait_until([&] { return e2e::reads_made(job) > reads && process_state(job) == 'T'; },
+               "the program to read again and stop");
+    expect_terminal_as(foreground);
+}
+
+// A job that loses the terminal while it waits must not put back, as it ends, the terminal it
+// found over what the foreground has set since.
+TEST_F(OnTerminal, EndingAfterTheTerminalWasTakenLeavesItToTheForeground) {
+    Launch as_job;
+    as_job.job_control = true;
+    start(as_job);
+    wait_for_the_wait();
+    ASSERT_EQ(kill(session, SIGUSR1), 0);
+    wait_until([this] { return tcgetpgrp(master) == session; }, "the shell to take the terminal");
+    const termios foreground = change_terminal_behind_its_back();
+    ASSERT_EQ(kill(job, SIGTERM), 0);
+    EXPECT_EQ(exit_status(), 128 + SIGTERM);
     expect_terminal_as(foreground);
 }
 
@@ -416,6 +474,27 @@ TEST_P(EndingSignal, RestoresTheTerminalThenEndsAsTheSignalWould) {
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::ValuesIn(endings),
                          [](const testing::TestParamInfo<SignalRow>& info) {
                              return info.param.name;
+                         });
+
+// The numbers from the first real-time signal up to the C library's SIGRTMIN are the library's
+// own (32 and 33 under glibc, 34 too under musl): no handler may be set for them, yet they end
+// the process. Held back through the wait or caught, each must end it with the terminal put
+// back, the Enter typed after it notwithstanding.
+class ReservedSignal : public OnTerminal, public testing::WithParamInterface<int> {};
+
+TEST_P(ReservedSignal, EndsWithTheTerminalRestored) {
+    const int signal_number = GetParam();
+    start();
+    wait_for_the_wait();
+    ASSERT_EQ(kill(job, signal_number), 0);
+    type("\r");
+    EXPECT_EQ(exit_status(), 128 + signal_number);
+    expect_terminal_restored();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ReservedSignal, testing::Range(32, 35),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "Signal" + std::to_string(info.param);
                          });
 
 // The real case behind SIGPIPE: `zurvodat 2>&1 | head -c 20`, then Enter; the line end after
@@ -463,10 +542,14 @@ TEST_P(StopSignal, LeavesTheTerminalSoundAndTheWaitInKeyMode) {
     const auto& [stop, job_control] = GetParam();
     start({job_control, {}, -1, false, std::nullopt});
     wait_for_the_wait();
+    const long reads = e2e::reads_made(job);
+    ASSERT_GE(reads, 0) << "this system counts no reads";
     send(stop);
     if (!job_control) {
-        // Nothing shows that the discarded stop has been handled; give it time to be.
-        usleep(200000);
+        // The stop interrupts the read; once it has been handled (and discarded), the wait
+        // sleeps in a new one.
+        wait_until([&] { return e2e::reads_made(job) > reads && e2e::reading_standard_input(job); },
+                   "the wait to read again after the discarded stop");
     } else {
         wait_until([&] { return process_state(job) == 'T'; }, "the program to stop");
         expect_terminal_restored();

@@ -1,25 +1,63 @@
-// Makes the fuzzer's seed corpus: each distinct zurvo.dat of the end-to-end table's conversions,
-// so the fuzzer starts from a full ring, an empty one, a wrapped one and every refusal.
+// Makes the fuzzer's seed corpus: each run of the end-to-end table, as fuzz_input.h lays a run
+// out, so the fuzzer starts from a full ring, an empty one, a wrapped one, every refusal, the
+// usage screen and a missing file; and the conversion's log under every folder the input can
+// choose, so that each letter case is reached from the start too.
 //   make_seeds DIR          writes DIR/NAME.dat for each
 //   make_seeds --check DIR  fails unless DIR holds exactly those files with those bytes
 #include "e2e/cases.h"
 #include "fixture/files.h"
+#include "fuzz/fuzz_input.h"
 
 #include <set>
 #include <string>
 
 namespace {
 
+using fuzz_input::Folder;
+
+// A usage case's keys stand where a conversion's file does: the usage path reads no file.
+fuzz_input::Run run_of(const e2e::Case& c) {
+    fuzz_input::Run run;
+    run.arguments = c.arguments;
+    run.folder = c.file ? Folder::the_name : Folder::no_file;
+    if (!c.keys.empty())
+        run.rest.assign(c.keys.begin(), c.keys.end());
+    else if (c.file)
+        run.rest = *c.file;
+    return run;
+}
+
+struct FolderSeed {
+    const char* name;
+    Folder folder;
+};
+
+constexpr FolderSeed folder_seeds[] = {
+    {"in_another_case", Folder::another_case},
+    {"in_several_cases", Folder::several_cases},
+    {"name_beside_another_case", Folder::name_and_others},
+    {"under_another_name", Folder::another_name},
+};
+
 std::vector<fixture::GeneratedFile> seeds() {
     std::vector<fixture::GeneratedFile> result;
     std::set<std::string> seen;
-    for (const e2e::Case& c : e2e::cases()) {
-        if (!c.file || c.arguments != std::vector<std::string>{"-c"})
-            continue;
-        std::string bytes(c.file->begin(), c.file->end());
+    auto add = [&](const std::string& name, const fuzz_input::Run& run) {
+        std::string bytes = fuzz_input::encode(run);
         if (seen.insert(bytes).second)
-            result.push_back({c.name + ".dat", std::move(bytes)});
+            result.push_back({name + ".dat", std::move(bytes)});
+    };
+    for (const e2e::Case& c : e2e::cases())
+        add(c.name, run_of(c));
+    const e2e::Case conversion = e2e::case_named("convert_dash_c");
+    for (const FolderSeed& seed : folder_seeds) {
+        fuzz_input::Run run = run_of(conversion);
+        run.folder = seed.folder;
+        add("convert_" + std::string(seed.name), run);
     }
+    fuzz_input::Run utf8_usage = run_of(e2e::case_named("usage_without_arguments"));
+    utf8_usage.utf8_screen = true;
+    add("usage_on_a_utf8_terminal", utf8_usage);
     return result;
 }
 

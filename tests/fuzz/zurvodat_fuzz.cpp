@@ -1,9 +1,13 @@
-// The converter against arbitrary bytes as zurvo.dat: the real program runs in-process over
-// memory, and whatever it prints must be what a sound run can print. A violation aborts, so
-// libFuzzer keeps the input. The replay driver runs the same checks on stored inputs.
+// The converter against arbitrary runs: a command line, a folder and zurvo.dat's bytes, all
+// chosen by the input (fuzz_input.h). The real program runs in-process over memory, and
+// whatever it prints must be what a sound run can print on the path the run takes. A violation
+// aborts, so libFuzzer keeps the input. The replay driver runs the same checks on stored inputs.
+#include "app/usage_text.h"
+#include "fuzz/fuzz_input.h"
 #include "log/log_image.h"
 #include "memory/platform.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +21,9 @@ namespace {
 constexpr const char line_end[] = "\r\n";
 constexpr const char* refusals[] = {"zurvo.dat: too short", "zurvo.dat: file version",
                                     "zurvo.dat: bad ring head"};
+constexpr const char no_file[] = "zurvo.dat: No such file or directory\r\n";
+constexpr const char several_cases[] = "zurvo.dat: found in several letter cases\r\n";
+constexpr const char carriage_return = '\r';
 
 [[noreturn]] void violated(const char* rule, std::string_view detail = {}) {
     std::fprintf(stderr, "zurvodat_fuzz: %s: [%.*s]\n", rule, static_cast<int>(detail.size()),
@@ -103,11 +110,21 @@ bool is_refusal(const std::string& err) {
     return false;
 }
 
-memory_platform::RunResult convert(std::vector<std::uint8_t> file) {
+memory_platform::RunInput input_of(const fuzz_input::Run& run, std::vector<std::uint8_t> file) {
     memory_platform::RunInput input;
-    input.file = std::move(file);
-    // The walk must end; a run that doesn't is caught by libFuzzer's -timeout.
-    return memory_platform::run({"zurvodat", "-c"}, input);
+    input.keys.assign(run.rest.begin(), run.rest.end());
+    input.screen_takes_utf8 = run.utf8_screen;
+    input.names = fuzz_input::names_in(run.folder);
+    if (!input.names.empty())
+        input.file = std::move(file);
+    return input;
+}
+
+// The walk must end, and so must the wait; a run that doesn't is caught by libFuzzer's -timeout.
+memory_platform::RunResult run_with(const fuzz_input::Run& run, std::vector<std::uint8_t> file) {
+    std::vector<std::string> arguments{"zurvodat"};
+    arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
+    return memory_platform::run(arguments, input_of(run, std::move(file)));
 }
 
 bool same(const memory_platform::RunResult& a, const memory_platform::RunResult& b) {
@@ -115,22 +132,20 @@ bool same(const memory_platform::RunResult& a, const memory_platform::RunResult&
 }
 
 // Nothing after byte 4095 may matter: neither cutting it off nor changing it, nor adding to it.
-void check_tail_ignored(const std::vector<std::uint8_t>& file,
-                        const memory_platform::RunResult& result) {
-    expect(same(convert({file.begin(), file.begin() + image_size}), result),
+void check_tail_ignored(const fuzz_input::Run& run, const memory_platform::RunResult& result) {
+    const std::vector<std::uint8_t>& file = run.rest;
+    expect(same(run_with(run, {file.begin(), file.begin() + image_size}), result),
            "cutting the bytes after 4095 changed the result");
     std::vector<std::uint8_t> other = file;
     for (std::size_t i = image_size; i < other.size(); ++i)
         other[i] = static_cast<std::uint8_t>(~other[i]);
     other.push_back(0x5A);
-    expect(same(convert(std::move(other)), result), "other bytes after 4095 changed the result");
+    expect(same(run_with(run, std::move(other)), result),
+           "other bytes after 4095 changed the result");
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::vector<std::uint8_t> file(data, data + size);
-    const memory_platform::RunResult result = convert(file);
+void check_conversion(const fuzz_input::Run& run, const memory_platform::RunResult& result) {
+    const std::size_t size = run.rest.size();
     if (result.status == 0) {
         expect(size >= image_size, "a file shorter than 4096 bytes was converted");
         expect(result.err.empty(), "a conversion wrote to stderr", result.err);
@@ -141,6 +156,61 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expect(is_refusal(result.err), "refused without one of the refusals", result.err);
     }
     if (size >= image_size)
-        check_tail_ignored(file, result);
+        check_tail_ignored(run, result);
+}
+
+// The one switch, in the four ways it may be written.
+bool is_conversion(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 1)
+        return false;
+    for (const char* way : {"-c", "-C", "/c", "/C"})
+        if (arguments[0] == way)
+            return true;
+    return false;
+}
+
+std::string with_crlf(const char* text) {
+    std::string out;
+    for (; *text != '\0'; ++text)
+        out += *text == '\n' ? std::string(line_end) : std::string(1, *text);
+    return out;
+}
+
+// The screen in the form asked for, then the wait: keys up to the first Enter, or all of them.
+void check_usage(const fuzz_input::Run& run, const memory_platform::RunResult& result) {
+    const std::string screen =
+        with_crlf(run.utf8_screen ? usage::utf8 : usage::shift_jis) + usage::prompt + line_end;
+    expect(result.status == 1, "the usage screen ended with a status other than 1");
+    expect(result.out.empty(), "the usage screen wrote to stdout", result.out);
+    expect(result.err == screen, "the usage screen's text", result.err);
+    expect(result.file_reads == 0, "the usage screen read the file");
+    const auto enter = std::find(run.rest.begin(), run.rest.end(), carriage_return);
+    const auto keys = enter == run.rest.end() ? run.rest.size() : enter - run.rest.begin() + 1;
+    expect(static_cast<std::size_t>(result.keys_read) == keys,
+           "keys read past Enter or short of it");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const fuzz_input::Run run = fuzz_input::decode(data, size);
+    const memory_platform::RunResult result = run_with(run, run.rest);
+    if (!is_conversion(run.arguments)) {
+        check_usage(run, result);
+        return 0;
+    }
+    switch (run.folder) {
+    case fuzz_input::Folder::no_file:
+    case fuzz_input::Folder::another_name:
+        expect(result.status == 1 && result.out.empty() && result.err == no_file,
+               "a missing file not told as missing", result.err);
+        break;
+    case fuzz_input::Folder::several_cases:
+        expect(result.status == 1 && result.out.empty() && result.err == several_cases,
+               "several letter cases not refused", result.err);
+        break;
+    default:
+        check_conversion(run, result);
+    }
     return 0;
 }

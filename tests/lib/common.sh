@@ -213,6 +213,26 @@ wait_until() { # seconds, command...
     done
 }
 
+# --- mounts of a test's own ------------------------------------------------------------------
+
+# Mounts a file system of its own (a small tmpfs) on FOLDER, made if need be, and unmounts it
+# when the script ends, however it ends. Fails where mounting is refused (not root, say), and
+# then mounts nothing.
+mount_scratch() { # folder
+    mkdir -p "$1" || return 1
+    mount -t tmpfs -o size=1m,nosuid,nodev zurvodat-test "$1" 2>/dev/null || return 1
+    on_exit "umount -l $(printf '%q' "$1")"
+}
+
+# Unmounts what a run stopped before its clean-up (by SIGKILL) left mounted under FOLDER, so
+# that the folder can be removed.
+unmount_leftovers() { # folder
+    local target
+    while read -r target; do
+        [[ "$target" != "$1"/* ]] || umount -l "$target" || return 1
+    done < <(findmnt -rn -o TARGET 2>/dev/null)
+}
+
 # --- emulators -------------------------------------------------------------------------------
 
 # Wine with its own prefix, silent, and without .NET or an HTML engine: nothing here needs them,

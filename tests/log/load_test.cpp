@@ -24,6 +24,23 @@ TEST(Load, RefusesAForeignFileAfterOneRead) {
     EXPECT_EQ(result.file_reads, 1);
 }
 
+// A magic that differs in any one of its four bytes is another format.
+class MagicDifferingInOneByte : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(MagicDifferingInOneByte, IsRefused) {
+    std::vector<std::uint8_t> file = fixture::make_log(header, fixture::full_ring(header));
+    file[GetParam()] = 'X';
+    const auto result = memory_platform::run({"zurvodat", "-c"}, {file, "", false});
+    EXPECT_EQ(result.err, "zurvo.dat: file version");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, MagicDifferingInOneByte, testing::Range<std::size_t>(0, 4),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                             return "Byte" + std::to_string(info.param);
+                         });
+
 TEST(Usage, StopsReadingAtTheCarriageReturn) {
     const auto result = memory_platform::run({"zurvodat"}, {std::nullopt, "ab\n\rcd", false});
     EXPECT_EQ(result.status, 1);

@@ -82,6 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Walk, FullRingEndsWithTheHeadEntry) {
     for (const RingPosition head :
          {RingPosition{1, 0}, RingPosition{4, 250}, RingPosition{7, 500}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "head on page " << int{head.page} << " at " << head.offset);
         const fixture::Header header{20, 6, 4, head};
         const std::vector<fixture::Entry> entries = fixture::full_ring(header);
         const fixture::Walked walked = fixture::run_walk(fixture::make_log(header, entries));
@@ -107,10 +109,11 @@ TEST(Walk, DatesAcrossTheYearAndOddMonths) {
         {255, 2, 20, "1998/254/20"},
     };
     for (const DatingCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "month " << int{c.ref_month} << " year "
+                                        << int{c.ref_year} << " day " << int{c.day});
         const fixture::Walked walked = fixture::run_walk(
             fixture::make_log({15, c.ref_month, c.ref_year, {2, 30}}, {fixture::on_day(c.day)}));
-        EXPECT_EQ(dates_of(walked.rows), std::vector<std::string>{c.date})
-            << "month " << int{c.ref_month} << " year " << int{c.ref_year};
+        EXPECT_EQ(dates_of(walked.rows), std::vector<std::string>{c.date});
     }
 }
 
@@ -166,6 +169,8 @@ TEST(RingOrder, CrossesPageEndsBothWays) {
     const std::pair<RingPosition, RingPosition> steps[] = {
         {{1, 0}, {1, 10}}, {{1, 500}, {2, 0}}, {{6, 500}, {7, 0}}, {{7, 500}, {1, 0}}};
     for (const auto& [from, to] : steps) {
+        SCOPED_TRACE(testing::Message() << "page " << int{from.page} << " at " << from.offset
+                                        << " to page " << int{to.page} << " at " << to.offset);
         EXPECT_EQ(next(from), to);
         EXPECT_EQ(previous(to), from);
     }
@@ -176,7 +181,8 @@ TEST(RingOrder, VisitsEverySlotOnceAroundTheRing) {
     RingPosition position{3, 120};
     for (std::size_t step = 0; step < ring_slots; ++step) {
         const std::size_t at = position.page * block_size + position.offset;
-        EXPECT_FALSE(seen[at]);
+        EXPECT_FALSE(seen[at]) << "step " << step << " came back to page " << int{position.page}
+                               << " at " << position.offset;
         seen[at] = true;
         position = next(position);
     }

@@ -1,6 +1,7 @@
 #include "memory/platform.h"
 
 #include "app/zurvodat.h"
+#include "base/ascii.h"
 #include "platform/services.h"
 #include "text/text_stream.h"
 
@@ -23,9 +24,19 @@ std::jmp_buf run_end;
 
 namespace services {
 
-OpenResult open_file(const char*) {
-    if (!current_input->file)
+OpenResult open_file(const char* name) {
+    const std::vector<std::string>& names = current_input->names;
+    const bool exact = std::find(names.begin(), names.end(), name) != names.end();
+    const auto in_any_case =
+        std::count_if(names.begin(), names.end(), [name](const std::string& entry) {
+            return std::equal(
+                entry.begin(), entry.end(), name, name + std::strlen(name),
+                [](char a, char b) { return base::ascii_lower(a) == base::ascii_lower(b); });
+        });
+    if (!current_input->file || (!exact && in_any_case == 0))
         return {OpenOutcome::failed, -1, ENOENT};
+    if (!exact && in_any_case > 1)
+        return {OpenOutcome::in_several_letter_cases, -1, 0};
     file_position = 0;
     return {OpenOutcome::opened, log_handle, 0};
 }

@@ -16,6 +16,10 @@ struct RunInput {
     bool output_fails = false;                     // every write to standard output fails
     bool close_fails = false;                      // closing standard output reports a lost write
     bool screen_takes_utf8 = false;                // standard error is a UTF-8 terminal
+    // The names the file is found under in the folder, each holding its bytes. The name asked
+    // for opens; without it, the one name equal to it in any letter case does, and several are
+    // refused, as the POSIX services do.
+    std::vector<std::string> names{"zurvo.dat"};
 };
 
 struct RunResult {

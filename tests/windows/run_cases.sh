@@ -7,7 +7,9 @@
 #
 # Then checks that only the Windows program shows, each against the table's bytes where it has
 # them: NUL as standard input ends the usage wait; standard output appended onto zurvo.dat is
-# refused and leaves the log as it was, from cmd and from a Unix shell alike; fullwidth look-alikes of the switch (given straight to
+# refused and leaves the log as it was, from cmd and from a Unix shell alike, while a file on
+# another file system with the log's inode number is not the log, nor is a device; a standard
+# output never open is no failure; fullwidth look-alikes of the switch (given straight to
 # wine, as the UTF-16 command line) show the usage screen; a pipe with no reader and a log that
 # fails to read give their own reasons; and, on a pseudo-terminal, Wine's console takes keys
 # without echo until Enter.
@@ -91,11 +93,13 @@ stopped_in() {
     echo "none of the runs (all of them ended)"
 }
 
+unmount_leftovers "$cases_dir"
 remove_tree "$cases_dir"
 "$write_cases" "$cases_dir"
 require_table "$cases_dir"
 usage_case=$cases_dir/$(folder_of "$cases_dir" usage_without_arguments)
 convert_case=$cases_dir/$(folder_of "$cases_dir" convert_full_ring)
+empty_case=$cases_dir/$(folder_of "$cases_dir" convert_empty_ring)
 mkdir -p "$extras/NULL_IN" "$extras/APPEND" "$extras/WIDE" "$extras/PIPE" "$extras/READ" \
     "$extras/CONSOLE"
 for folder in APPEND WIDE PIPE; do cp "$convert_case/zurvo.dat" "$extras/$folder/"; done
@@ -160,6 +164,59 @@ for redirection in read_write append both; do
     extra_result "output_onto_the_log_from_a_unix_shell_$redirection" "$problems"
 done
 
+# Two files on two file systems, each the first file of its own and so of one inode number:
+# Wine gives both the one volume of drive Z:, yet the log on the one is not standard output on
+# the other, from a Unix shell and from cmd alike. The mounts are the check's own; where they
+# are refused, the check is skipped, and says so.
+two=$extras/TWO_FILE_SYSTEMS
+if mount_scratch "$two/log" && mount_scratch "$two/out"; then
+    cp "$convert_case/zurvo.dat" "$two/log/"
+    : >"$two/out/out.csv"
+    # Wine on Linux gives a file's last write as its creation, which files written within one
+    # tick of the clock share: each gets a moment of its own, as files of two days would have.
+    touch -d @900000000 "$two/log/zurvo.dat"
+    touch -d @1000000000 "$two/out/out.csv"
+    same_inode=""
+    [ "$(stat -c %i "$two/log/zurvo.dat")" = "$(stat -c %i "$two/out/out.csv")" ] ||
+        same_inode=" the two files differ in inode number, so the check shows nothing;"
+    run_straight "$two/log" -c </dev/null 1<>"$two/out/out.csv"
+    problems=$same_inode$(run_problems "$two/log" 0 /dev/null)
+    cmp -s "$two/out/out.csv" "$convert_case/out.bin" || problems+=" rows$(bytes_in "$two/out/out.csv");"
+    extra_result output_onto_another_file_system_from_a_unix_shell "$problems"
+    : >"$two/out/out.csv"
+    printf '%s\n' '@echo off' "cd \"$(windows_path "$two/log")\"" \
+        "\"$(windows_path "$exe")\" -c < NUL > \"$(windows_path "$two/out/out.csv")\" 2> GOTERR.BIN" \
+        '> GOTST.TXT echo %ERRORLEVEL%' 'exit 0' | crlf >"$two/RUN.BAT"
+    bounded "$run_timeout" "the run onto another file system from cmd" \
+        wine cmd /c "$(windows_path "$two/RUN.BAT")" </dev/null || true
+    problems=$same_inode$(run_problems "$two/log" 0 /dev/null)
+    cmp -s "$two/out/out.csv" "$convert_case/out.bin" || problems+=" rows$(bytes_in "$two/out/out.csv");"
+    extra_result output_onto_another_file_system_from_cmd "$problems"
+else
+    echo "skip $extras_label output_onto_another_file_system: mount -t tmpfs is refused here"
+fi
+
+# A device as the log, with standard output onto the same device: nothing can be overwritten
+# there, so the log gets its own verdict.
+problems=""
+for device in null:'zurvo.dat: too short' zero:'zurvo.dat: file version'; do
+    folder=$extras/DEVICE_${device%%:*}
+    mkdir -p "$folder"
+    ln -sfn "/dev/${device%%:*}" "$folder/zurvo.dat"
+    run_straight "$folder" -c </dev/null >"/dev/${device%%:*}"
+    problem=$(run_problems "$folder" 1 <(printf '%s' "${device#*:}"))
+    [ -z "$problem" ] || problems+=" /dev/${device%%:*}:$problem"
+done
+extra_result device_as_the_log_with_output_onto_it "$problems"
+
+# A standard output that was never open (>&-) loses nothing at its close: with no rows to
+# write, the conversion succeeds.
+folder=$extras/CLOSED_OUT
+mkdir -p "$folder"
+cp "$empty_case/zurvo.dat" "$folder/"
+run_straight "$folder" -c </dev/null >&-
+extra_result never_open_stdout_with_no_rows "$(run_problems "$folder" 0 /dev/null)"
+
 problems=""
 for switch in '－ｃ' '-ｃ' '／Ｃ' 'ｰc'; do
     run_straight "$extras/WIDE" "$switch" </dev/null >"$extras/WIDE/GOTOUT.BIN"
@@ -199,11 +256,11 @@ on_terminal() { # folder, command
     session=$last_started
     session_command=$2
 }
-# Until FOLDER's screen shows the prompt (within the run's limit), and the program reads keys.
+# Until FOLDER's screen shows the prompt (within the run's limit). Keys may come before the
+# program reads: the console holds them, and echoes a key only as a read in line mode takes it.
 wait_for_prompt() { # folder
     wait_until "$run_timeout" grep -qs 'Hit RET key to quit' "$1/screen" ||
         complain "no prompt on the screen in $1 within ${run_timeout}s"
-    sleep 1 # the prompt shows just before the program starts to read
 }
 end_of_terminal() {
     terminal_status=0
@@ -223,12 +280,13 @@ extra_result nul_input_ends_the_wait_in_a_console "$problems"
 folder=$extras/CONSOLE
 on_terminal "$folder" "wine '$exe'"
 wait_for_prompt "$folder"
+# The screen is read once the program has ended: the console takes the keys in order, so an
+# echo of the first three would be on it before the Enter ends the wait.
 printf 'xyz' >&"$keys"
-sleep 1
-problems=""
-grep -q 'xyz' "$folder/screen" && problems+=" typed keys were echoed;"
 printf '\r' >&"$keys"
 end_of_terminal
+problems=""
+grep -q 'xyz' "$folder/screen" && problems+=" typed keys were echoed;"
 [ "$terminal_status" = 1 ] || problems+=" status $terminal_status;"
 grep -q 'Hit RET key to quit' "$folder/screen" || problems+=" no prompt on the screen;"
 extra_result console_waits_for_enter_without_echo "$problems"
