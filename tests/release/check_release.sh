@@ -115,7 +115,7 @@ tar -C "$try" -xzf "$dist/$tarball"
 folder=$try/zurvodat-$version
 problems=$(static_problems "$folder/zurvodat")
 members=$(tar -tzf "$dist/$tarball" | sort | tr '\n' ' ')
-[ "$members" = "$(printf "zurvodat-$version/%s " "" LICENSE README.ja.md README.md ja/ \
+[ "$members" = "$(printf "zurvodat-$version/%s " "" LICENSE README.ja.txt README.txt ja/ \
     ja/zurvodat.1 zurvodat zurvodat.1)" ] ||
     problems+=" members: $members;"
 mkdir "$try/tar-example"
@@ -127,7 +127,7 @@ extra_result "the tarball's program is static and converts the example" "$proble
 # --- Windows -------------------------------------------------------------------------------
 unzip -q "$dist/$windows_zip" -d "$try/windows"
 problems=""
-[ "$(listing "$try/windows")" = "LICENSE.txt README.ja.txt README.txt zurvodat.exe " ] ||
+[ "$(listing "$try/windows")" = "LICENSE.txt README.ja.txt README.txt zurvodat-drop.bat zurvodat.exe " ] ||
     problems+=" members: $(listing "$try/windows");"
 for text in README.txt README.ja.txt LICENSE.txt; do
     crlf_only "$try/windows/$text" || problems+=" $text has lines without CR LF;"
@@ -145,7 +145,9 @@ bounded "$emulator_timeout" "the Windows zip's program on the example" \
     wine zurvodat.exe -c </dev/null >rows.csv || problems+=" status $?;"
 cd - >/dev/null
 problems+=$(example_problems "$try/windows" "$try/windows/rows.csv")
-extra_result "Windows zip: CR LF texts, the Japanese one marked UTF-8; under Wine its program passes the table, converts the example" \
+"$top/tests/windows/drop_test.sh" "$work" "$try/windows/zurvodat.exe" \
+    "$try/windows/zurvodat-drop.bat" || problems+=" logs dropped on its batch file;"
+extra_result "Windows zip: CR LF texts, the Japanese one marked UTF-8; under Wine its program passes the table, converts the example, and its batch file converts what is dropped on it" \
     "$problems"
 
 # --- MS-DOS --------------------------------------------------------------------------------
