@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The tables of suites in the READMEs name the suites that ./run-tests --help lists, in its
-# order, each with the very packages it says the suite needs (the table's last column, between
-# backticks).
+# order, each with the very packages it says the suite needs (the last text between backticks in
+# the table's last column).
 #   suites_agree.sh RUN_TESTS README...
 set -eu
 # shellcheck source=../lib/common.sh
@@ -21,17 +21,15 @@ from_help=$("$run_tests" --help | awk '
 }
 status=0
 for readme in "$@"; do
-    # The rows whose first cell is a suite's name in backticks; the packages are the last cell's
-    # text between backticks.
+    # The rows whose first cell is a suite's name in backticks.
     from_table=$(awk -F'|' '
         $2 ~ /^ `[a-z]+` $/ {
             suite = $2; gsub(/[ `]/, "", suite)
             cell = $(NF - 1); packages = ""
             while (match(cell, /`[^`]*`/)) {
-                packages = packages " " substr(cell, RSTART + 1, RLENGTH - 2)
+                packages = substr(cell, RSTART + 1, RLENGTH - 2)
                 cell = substr(cell, RSTART + RLENGTH)
             }
-            sub(/^ /, "", packages)
             print suite ": " packages
         }' "$readme")
     if [ "$from_table" != "$from_help" ]; then
