@@ -46,6 +46,12 @@ mkdir -p "$drop/locales"
 localedef -i ja_JP -f UTF-8 "$drop/locales/ja_JP.UTF-8" 2>/dev/null || true
 terminal_timeout=90
 
+running() { kill -0 "$1" 2>/dev/null; }
+# Whether a console's screen shows TEXT, or its session has ended.
+shown_or_ended() { # folder, text
+    grep -qsF -- "$2" "$1/screen" || ! running "$session"
+}
+
 # Drops LOG on the batch file in a console, under LANGUAGE (ja or en), and waits for the key
 # that closes the window: until then the console must stay open. Sets $screen to what it showed,
 # $terminal_status to the batch's status and $problems to what went wrong so far.
@@ -56,9 +62,14 @@ drop_log() { # case folder, log, language
     # From the batch file's folder, as cmd /c takes a command line that starts with a quote for
     # one to strip.
     on_terminal "$1" "cd '$app' && env $environment wine cmd /c zurvodat-drop.bat '$(windows_path "$2")'"
-    wait_for_screen "$1" "$([ "$3" = en ] && echo 'Press any key' || echo '何かキーを押して')"
-    kill -0 "$session" 2>/dev/null || problems+=" the window closed without a key;"
-    printf '\r' >&"$keys"
+    prompt=$([ "$3" = en ] && echo 'Press any key' || echo '何かキーを押して')
+    wait_until "$terminal_timeout" shown_or_ended "$1" "$prompt" ||
+        problems+=" no key asked for within ${terminal_timeout}s;"
+    if running "$session"; then
+        printf '\r' >&"$keys"
+    else
+        problems+=" the window closed without a key;"
+    fi
     end_of_terminal
     rm -f "$1/keys"
     screen=$(tr -d '\r' <"$1/screen")
