@@ -44,7 +44,7 @@ echo.
 echo "%log%"
 
 if not exist "%log%\*" goto :not_a_folder
-if defined ja echo   これはフォルダーです。ログのファイルそのものを落としてください。
+if defined ja echo   これはフォルダーです。ログのファイルそのものをドロップしてください。
 if not defined ja echo   This is a folder: drop the log file itself.
 goto :refuse
 :not_a_folder
@@ -127,7 +127,8 @@ rem NAME.csv is there already: say so, and touch nothing.
 :already_there
 setlocal EnableDelayedExpansion
 if defined ja echo   !rows_name! がすでにあるので、変換しませんでした（上書きはしません）。
-if defined ja echo   そのファイルの名前を変えるか別の場所へ移してから、もう一度落としてください。
+if defined ja echo   そのファイルの名前を変えるか別の場所へ移してから、もう一度
+if defined ja echo   ドロップしてください。
 if not defined ja echo   !rows_name! is there already, so nothing was converted: nothing is
 if not defined ja echo   overwritten. Rename it or move it away, then drop the log again.
 endlocal
@@ -141,25 +142,25 @@ if "%message%"=="zurvo.dat: file version" goto :advice_not_a_log
 if "%message:~0,7%"=="stdout:" goto :advice_disk
 :advice_unreadable
 if defined ja echo   ログを読めませんでした。ほかのプログラムが開いていないか確かめて、
-if defined ja echo   もう一度落としてください。
+if defined ja echo   もう一度ドロップしてください。
 if not defined ja echo   The log could not be read: check that no other program holds it open,
 if not defined ja echo   then drop it again.
 exit /b 0
 :advice_upload
 if defined ja echo   ログが途中で切れているか、壊れています。機器からもう一度アップロードして、
-if defined ja echo   届いたファイルを落としてください。
+if defined ja echo   届いたファイルをドロップしてください。
 if not defined ja echo   The log is cut off or damaged: upload it from the device again and drop
 if not defined ja echo   the new file.
 exit /b 0
 :advice_not_a_log
 if defined ja echo   これは記録のログではありません。機器からアップロードしたファイル
-if defined ja echo   （telk.dat など）を落としてください。
+if defined ja echo   （telk.dat など）をドロップしてください。
 if not defined ja echo   This is not a log: drop the file uploaded from the device, such
 if not defined ja echo   as telk.dat.
 exit /b 0
 :advice_disk
 if defined ja echo   一時フォルダーのあるディスクがいっぱいです。空きを作ってから、もう一度
-if defined ja echo   落としてください。
+if defined ja echo   ドロップしてください。
 if not defined ja echo   The disk of the temporary folder is full: make room, then drop the log
 if not defined ja echo   again.
 exit /b 0

@@ -8,6 +8,8 @@ set -eu
 . "$(dirname "$0")/../lib/common.sh"
 
 expect_arguments 1 any "PAGE..." $#
+# The checks read the rendered text as characters, whatever the caller's locale.
+export LC_ALL=C.UTF-8
 columns=80
 status=0
 # What is wrong with a rendered page, a line each.
@@ -19,7 +21,7 @@ findings_in() { # rendered page, groff's warnings
 }
 for page in "$@"; do
     rendered=$(mktemp)
-    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=$columns man --warnings -l "$page" 2>&1 >"$rendered") ||
+    warnings=$(MANWIDTH=$columns man --warnings -l "$page" 2>&1 >"$rendered") ||
         status=1
     findings=$(findings_in "$rendered" "$warnings")
     rm -f "$rendered"

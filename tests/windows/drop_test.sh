@@ -58,7 +58,7 @@ shown_or_ended() { # folder, text
 drop_log() { # case folder, log, language
     local environment="LC_ALL=C.UTF-8"
     problems=""
-    [ "$3" = en ] || environment="LOCPATH='$drop/locales' LANG=ja_JP.UTF-8"
+    [ "$3" = en ] || environment="-u LC_ALL LOCPATH='$drop/locales' LANG=ja_JP.UTF-8"
     # From the batch file's folder, as cmd /c takes a command line that starts with a quote for
     # one to strip.
     on_terminal "$1" "cd '$app' && env $environment wine cmd /c zurvodat-drop.bat '$(windows_path "$2")'"
