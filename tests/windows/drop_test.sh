@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Drops logs on zurvodat-drop.bat under Wine, as Explorer does (the log's full path its one
+# Drops logs on zurvodat-drop.bat under Wine, as Explorer does (each log's full path an
 # argument, in a console window), and checks what it leaves beside each log:
 #   drop_test.sh WORK_DIR ZURVODAT_EXE [DROP_BAT]
 # DROP_BAT is the batch file as the zip holds it; without it, the source tree's is made the same
@@ -52,18 +52,20 @@ shown_or_ended() { # folder, text
     grep -qsF -- "$2" "$1/screen" || ! running "$session"
 }
 
-# Drops LOG on the batch file in a console, under LANGUAGE (ja or en), and waits for the key
-# that closes the window: until then the console must stay open. Sets $screen to what it showed,
-# $terminal_status to the batch's status and $problems to what went wrong so far.
-drop_log() { # case folder, log, language
-    local environment="LC_ALL=C.UTF-8"
+# Drops the logs on the batch file in a console, under LANGUAGE (ja or en), and waits for the
+# key that closes the window: until then the console must stay open. Sets $screen to what it
+# showed, $terminal_status to the batch's status and $problems to what went wrong so far.
+drop_log() { # case folder, language, log...
+    local folder=$1 language=$2 environment="LC_ALL=C.UTF-8" logs="" log prompt
+    shift 2
     problems=""
-    [ "$3" = en ] || environment="-u LC_ALL LOCPATH='$drop/locales' LANG=ja_JP.UTF-8"
+    [ "$language" = en ] || environment="-u LC_ALL LOCPATH='$drop/locales' LANG=ja_JP.UTF-8"
+    for log in "$@"; do logs+=" '$(windows_path "$log")'"; done
     # From the batch file's folder, as cmd /c takes a command line that starts with a quote for
     # one to strip.
-    on_terminal "$1" "cd '$app' && env $environment wine cmd /c zurvodat-drop.bat '$(windows_path "$2")'"
-    prompt=$([ "$3" = en ] && echo 'Press any key' || echo '何かキーを押して')
-    wait_until "$terminal_timeout" shown_or_ended "$1" "$prompt" ||
+    on_terminal "$folder" "cd '$app' && env $environment wine cmd /c zurvodat-drop.bat$logs"
+    prompt=$([ "$language" = en ] && echo 'Press any key' || echo '何かキーを押して')
+    wait_until "$terminal_timeout" shown_or_ended "$folder" "$prompt" ||
         problems+=" no key asked for within ${terminal_timeout}s;"
     if running "$session"; then
         printf '\r' >&"$keys"
@@ -71,8 +73,8 @@ drop_log() { # case folder, log, language
         problems+=" the window closed without a key;"
     fi
     end_of_terminal
-    rm -f "$1/keys"
-    screen=$(tr -d '\r' <"$1/screen")
+    rm -f "$folder/keys"
+    screen=$(tr -d '\r' <"$folder/screen")
 }
 # What the screen lacks of the lines given.
 screen_lacks() { # line...
@@ -95,7 +97,7 @@ leftovers() {
 folder="$drop/convert/記録 フォルダー"
 mkdir -p "$folder"
 cp "$examples/zurvo.dat" "$folder/telk.dat"
-drop_log "$folder" "$folder/telk.dat" ja
+drop_log "$folder" ja "$folder/telk.dat"
 cmp -s "$examples/zurvo.csv" "$folder/telk.csv" || problems+=" telk.csv is not the example's rows;"
 problems+=$(log_kept "$folder/telk.dat" "$examples/zurvo.dat")
 problems+=$(screen_lacks "変換しました: telk.csv（101 行）")
@@ -104,7 +106,7 @@ problems+=$(leftovers)
 extra_result "a log in a path with blanks and Japanese becomes its rows beside it" "$problems"
 
 printf 'kept\r\n' >"$folder/telk.csv"
-drop_log "$folder" "$folder/telk.dat" ja
+drop_log "$folder" ja "$folder/telk.dat"
 [ "$(cat "$folder/telk.csv")" = $'kept\r' ] || problems+=" telk.csv was overwritten;"
 problems+=$(screen_lacks "telk.csv がすでにあるので、変換しませんでした（上書きはしません）。")
 [ "$terminal_status" = 1 ] || problems+=" status $terminal_status;"
@@ -115,7 +117,7 @@ refused_case() { # name, a file of the log's bytes, message, advice, language
     local folder=$drop/refused/$1
     mkdir -p "$folder"
     cp "$2" "$folder/$1.dat"
-    drop_log "$folder" "$folder/$1.dat" "$5"
+    drop_log "$folder" "$5" "$folder/$1.dat"
     [ ! -e "$folder/$1.csv" ] || problems+=" $1.csv was left;"
     problems+=$(screen_lacks "$3" "$4")
     [ "$terminal_status" = 1 ] || problems+=" status $terminal_status;"
@@ -131,11 +133,27 @@ refused_case "a & b ^ c" "$exe" "zurvo.dat: file version" \
 folder=$drop/named_csv
 mkdir -p "$folder"
 cp "$examples/zurvo.dat" "$folder/rows.csv"
-drop_log "$folder" "$folder/rows.csv" en
+drop_log "$folder" en "$folder/rows.csv"
 problems+=$(log_kept "$folder/rows.csv" "$examples/zurvo.dat")
 problems+=$(screen_lacks "rows.csv is there already, so nothing was converted")
 [ "$terminal_status" = 1 ] || problems+=" status $terminal_status;"
 extra_result "a log named .csv is never written onto" "$problems"
+
+# Several logs dropped at once: each is handled, and a refused one stops none after it.
+folder=$drop/several
+mkdir -p "$folder"
+cp "$examples/zurvo.dat" "$folder/first.dat"
+cp "$drop/cut_off.dat" "$folder/second.dat"
+cp "$examples/zurvo.dat" "$folder/third.dat"
+drop_log "$folder" en "$folder/first.dat" "$folder/second.dat" "$folder/third.dat"
+for name in first third; do
+    cmp -s "$examples/zurvo.csv" "$folder/$name.csv" || problems+=" $name.csv is not the rows;"
+done
+[ ! -e "$folder/second.csv" ] || problems+=" second.csv was left;"
+problems+=$(screen_lacks "Converted: first.csv, 101 rows" "zurvo.dat: too short" \
+    "Converted: third.csv, 101 rows")
+[ "$terminal_status" = 1 ] || problems+=" status $terminal_status;"
+extra_result "several logs dropped at once are each converted or refused" "$problems"
 
 extras_summary
 [ "$extras_failed" -eq 0 ]
