@@ -1,8 +1,9 @@
 # shellcheck shell=bash
 # The plumbing that the test runners and ./release share: argument checks, the table's folders,
-# CR LF lines, bounded waits and runs, background processes ended on every way out, a guarded
-# rm -rf, Wine's environment, DOSBox's configuration, LibreOffice's conversions, and the comparison of what a run got with
-# what it should have. Sourced, never run; bash only.
+# CR LF lines and batch files, bounded waits and runs, background processes ended on every way
+# out, a guarded rm -rf, Wine's environment, prefix and console, DOSBox's configuration,
+# LibreOffice's conversions, and the comparison of what a run got with what it should have.
+# Sourced, never run; bash only.
 
 top_of_tree=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
@@ -24,6 +25,12 @@ expect_arguments() { # min, max, usage text, the script's argument count
 
 # Each line of standard input ends in CR LF on standard output, however it ended before.
 crlf() { sed 's/\r*$/\r/'; }
+
+# A batch file as Windows takes it: cmd reads it in the console's code page, 932 on a Japanese
+# Windows, and its labels want CR LF.
+windows_batch() { # the UTF-8 source
+    iconv -f UTF-8 -t CP932 "$1" | crlf
+}
 
 # Removes the folders or files named, each only if it is inside this tree's build folder or the
 # temporary folder (where mktemp makes them): a caller's mistyped or empty path is refused, and so
@@ -240,6 +247,58 @@ unmount_leftovers() { # folder
 wine_environment() { # prefix
     export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     on_exit 'timeout 30 wineserver -k 2>/dev/null'
+}
+
+# Wine maps drive Z: to the root of the file system.
+windows_path() { # unix path
+    printf 'Z:%s' "${1//\//\\}"
+}
+
+# Makes the wine prefix of wine_environment unless it is there; it is kept from run to run, as
+# making one takes far longer than what runs in it.
+make_wine_prefix() { # seconds it may take
+    [ -f "$WINEPREFIX/system.reg" ] && return 0
+    echo "making the wine prefix $WINEPREFIX (once)"
+    remove_tree "$WINEPREFIX"
+    # The registry reaches the disk when the server ends, so wait for that too.
+    if ! bounded "$1" "making the wine prefix" sh -c 'wineboot -i && wineserver -w' </dev/null
+    then
+        remove_tree "$WINEPREFIX"
+        complain "making the wine prefix failed or took over ${1}s"
+        return 1
+    fi
+}
+
+# A Windows console on a pseudo-terminal that script(1) makes: on_terminal FOLDER COMMAND starts
+# COMMAND (for sh) there, its screen in FOLDER/screen, within terminal_timeout seconds; keys go
+# to the descriptor $keys, and end_of_terminal sets $terminal_status once COMMAND has ended.
+# While the key pipe is opened, a descriptor that reads it too is held (and kept from the
+# child), so that no open can wait.
+terminal_timeout=60
+on_terminal() { # folder, command
+    local hold
+    mkfifo "$1/keys"
+    exec {hold}<>"$1/keys"
+    cd "$1" || return 1
+    start_bounded "$terminal_timeout" script -qfec "$2" /dev/null <keys >screen 2>&1 {hold}<&-
+    cd - >/dev/null || return 1
+    exec {keys}>"$1/keys"
+    exec {hold}<&-
+    session=$last_started
+    session_command=$2
+}
+# Until FOLDER's screen shows TEXT, within the terminal's limit. Keys may come before the
+# program reads: the console holds them, and echoes a key only as a read in line mode takes it.
+wait_for_screen() { # folder, text
+    wait_until "$terminal_timeout" grep -qsF -- "$2" "$1/screen" ||
+        complain "not on the screen in $1 within ${terminal_timeout}s: $2"
+}
+# shellcheck disable=SC2034 # terminal_status is the caller's to read
+end_of_terminal() {
+    terminal_status=0
+    finish_bounded "$session" "$terminal_timeout" "$session_command in a console" ||
+        terminal_status=$?
+    exec {keys}>&-
 }
 
 # A DOSBox configuration with FOLDER as drive C:, current, and then the autoexec lines given.

@@ -6,7 +6,8 @@
 # tarball's program must be static and convert the example; the Windows program converts the
 # example under Wine (after the table, which also makes the wine prefix); the DOS program
 # converts it under DOSBox, from the zip and from drive A: with the floppy image mounted; the
-# page, opened from disk in headless Chromium, converts the example.
+# page, opened from disk in headless Chromium, converts the example; the README's quick start
+# converts it in a clone.
 #   check_release.sh WRITE_CASES WORK_DIR
 # WORK_DIR keeps the clones and the unpacked files for a look after a failure, and the wine
 # prefix from one run to the next.
@@ -115,7 +116,7 @@ tar -C "$try" -xzf "$dist/$tarball"
 folder=$try/zurvodat-$version
 problems=$(static_problems "$folder/zurvodat")
 members=$(tar -tzf "$dist/$tarball" | sort | tr '\n' ' ')
-[ "$members" = "$(printf "zurvodat-$version/%s " "" LICENSE README.ja.md README.md ja/ \
+[ "$members" = "$(printf "zurvodat-$version/%s " "" LICENSE README.ja.txt README.txt ja/ \
     ja/zurvodat.1 zurvodat zurvodat.1)" ] ||
     problems+=" members: $members;"
 mkdir "$try/tar-example"
@@ -124,14 +125,27 @@ cp "$examples/zurvo.dat" "$try/tar-example/"
 problems+=$(example_problems "$try/tar-example" "$try/tar-example/rows.csv")
 extra_result "the tarball's program is static and converts the example" "$problems"
 
+problems=""
+for text in README.txt README.ja.txt; do
+    iconv -f UTF-8 -t UTF-8 "$folder/$text" >/dev/null 2>&1 || problems+=" $text is not UTF-8;"
+    grep -q $'\r' "$folder/$text" && problems+=" $text has CR LF line ends;"
+    grep -q '@PROJECT_VERSION@\|README\.md' "$folder/$text" &&
+        problems+=" $text names no version or the source tree's README;"
+    grep -qF "$version" "$folder/$text" || problems+=" $text does not name $version;"
+done
+problems+=$("$top/tests/docs/fit_width.sh" 80 "$folder"/README*.txt 2>&1 | tr '\n' ' ')
+extra_result "the tarball's read-mes: UTF-8 for Linux, the release's version, 80 columns" \
+    "$problems"
+
 # --- Windows -------------------------------------------------------------------------------
 unzip -q "$dist/$windows_zip" -d "$try/windows"
 problems=""
-[ "$(listing "$try/windows")" = "LICENSE.txt README.ja.txt README.txt zurvodat.exe " ] ||
+[ "$(listing "$try/windows")" = "LICENSE.txt README.ja.txt README.txt zurvodat-drop.bat zurvodat.exe " ] ||
     problems+=" members: $(listing "$try/windows");"
 for text in README.txt README.ja.txt LICENSE.txt; do
     crlf_only "$try/windows/$text" || problems+=" $text has lines without CR LF;"
 done
+problems+=$("$top/tests/docs/fit_width.sh" 80 "$try/windows"/README*.txt 2>&1 | tr '\n' ' ')
 # Notepad on every Windows reads UTF-8 as such by its byte-order mark.
 [ "$(head -c 3 "$try/windows/README.ja.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] &&
     iconv -f UTF-8 -t UTF-8 "$try/windows/README.ja.txt" >/dev/null 2>&1 ||
@@ -145,7 +159,9 @@ bounded "$emulator_timeout" "the Windows zip's program on the example" \
     wine zurvodat.exe -c </dev/null >rows.csv || problems+=" status $?;"
 cd - >/dev/null
 problems+=$(example_problems "$try/windows" "$try/windows/rows.csv")
-extra_result "Windows zip: CR LF texts, the Japanese one marked UTF-8; under Wine its program passes the table, converts the example" \
+"$top/tests/windows/drop_test.sh" "$work" "$try/windows/zurvodat.exe" \
+    "$try/windows/zurvodat-drop.bat" || problems+=" logs dropped on its batch file;"
+extra_result "Windows zip: CR LF texts within 80 columns, the Japanese one marked UTF-8; under Wine its program passes the table, converts the example, and its batch file converts what is dropped on it" \
     "$problems"
 
 # --- MS-DOS --------------------------------------------------------------------------------
@@ -192,6 +208,20 @@ bounded 150 "the page in Chromium on the example" node "$top/tests/web/convert_w
 problems+=$(example_problems "$try/page" "$try/page/zurvo.csv")
 grep -q -F "$clones" "$dist/$web_page" && problems+=" holds a build path;"
 extra_result "the page, opened from disk in Chromium, converts the example" "$problems"
+
+# --- the README's quick start ---------------------------------------------------------------
+# Its first command, word for word, in a clean clone: the example's rows, and no GoogleTest
+# looked for (a machine without it must get there too).
+quick_start=$(awk '/^## Quick start/ { found = 1 } found && /^```/ { getline; print; exit }' \
+    "$first/README.md")
+problems=""
+[ -n "$quick_start" ] || problems+=" no command under Quick start;"
+(cd "$first" && bounded 300 "the README's quick start" bash -c "$quick_start" \
+    >"$try/quick_start.csv" 2>"$try/quick_start.log" </dev/null) || problems+=" status $?;"
+problems+=$(example_problems "$first/examples" "$try/quick_start.csv")
+grep -qs '^GTest_DIR' "$first/build/program/CMakeCache.txt" &&
+    problems+=" it looked for GoogleTest;"
+extra_result "the README's quick start converts the example without GoogleTest" "$problems"
 
 # --- build paths ---------------------------------------------------------------------------
 problems=""

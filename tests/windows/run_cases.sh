@@ -31,11 +31,7 @@ cases_timeout=180
 run_timeout=60
 
 wine_environment "$build_dir/wineprefix"
-
-# Wine maps drive Z: to the root of the file system.
-windows_path() { # unix path
-    printf 'Z:%s' "${1//\//\\}"
-}
+terminal_timeout=$run_timeout
 
 # One argument for cmd and the C runtime: quoted, with % doubled for the batch file. A double
 # quote inside an argument has no faithful spelling on this path, so no case may use one.
@@ -47,19 +43,6 @@ batch_argument() { # argument
         ;;
     esac
     printf ' "%s"' "${1//%/%%}"
-}
-
-make_prefix() {
-    [ -f "$WINEPREFIX/system.reg" ] && return 0
-    echo "making the wine prefix $WINEPREFIX (once)"
-    remove_tree "$WINEPREFIX"
-    # The registry reaches the disk when the server ends, so wait for that too.
-    if ! bounded "$prefix_timeout" "making the wine prefix" \
-        sh -c 'wineboot -i && wineserver -w' </dev/null; then
-        remove_tree "$WINEPREFIX"
-        complain "making the wine prefix failed or took over ${prefix_timeout}s"
-        return 1
-    fi
 }
 
 write_batch() {
@@ -110,7 +93,7 @@ batch_lines=$(write_batch)
 crlf <<<"$batch_lines" >"$batch"
 printf '%s\n' '@echo off' "\"$(windows_path "$exe")\" < NUL > GOTOUT.BIN 2> GOTERR.BIN" \
     '> GOTST.TXT echo %ERRORLEVEL%' 'exit 0' | crlf >"$extras/NULL_IN/RUN.BAT"
-make_prefix
+make_wine_prefix "$prefix_timeout"
 
 status=0
 bounded "$cases_timeout" "the batch of cases under Wine" \
@@ -240,33 +223,9 @@ run_straight "$extras/READ" -c </dev/null >/dev/null
 extra_result failed_read \
     "$(run_problems "$extras/READ" 1 <(printf 'zurvo.dat: Input/output error\r\n'))"
 
-# Wine's console on a pseudo-terminal that script(1) makes: on_terminal FOLDER COMMAND starts
-# COMMAND (for sh) there, its screen in FOLDER/screen; keys go to the descriptor $keys, and
-# end_of_terminal sets $terminal_status once COMMAND has ended. While the key pipe is opened,
-# a descriptor that reads it too is held (and kept from the child), so that no open can wait.
-on_terminal() { # folder, command
-    local hold
-    mkfifo "$1/keys"
-    exec {hold}<>"$1/keys"
-    cd "$1"
-    start_bounded "$run_timeout" script -qfec "$2" /dev/null <keys >screen 2>&1 {hold}<&-
-    cd - >/dev/null
-    exec {keys}>"$1/keys"
-    exec {hold}<&-
-    session=$last_started
-    session_command=$2
-}
-# Until FOLDER's screen shows the prompt (within the run's limit). Keys may come before the
-# program reads: the console holds them, and echoes a key only as a read in line mode takes it.
+# Until FOLDER's screen shows the prompt.
 wait_for_prompt() { # folder
-    wait_until "$run_timeout" grep -qs 'Hit RET key to quit' "$1/screen" ||
-        complain "no prompt on the screen in $1 within ${run_timeout}s"
-}
-end_of_terminal() {
-    terminal_status=0
-    finish_bounded "$session" "$run_timeout" "$session_command in a console" ||
-        terminal_status=$?
-    exec {keys}>&-
+    wait_for_screen "$1" 'Hit RET key to quit'
 }
 
 # NUL in a console is a device like the console itself, but no console: its end ends the wait.
