@@ -27,7 +27,7 @@ goto :end
 
 if not "%~1"=="" goto :next
 if defined ja echo 記録のログ（機器からアップロードした telk.dat など）を、エクスプローラーで
-if defined ja echo このファイル（zurvodat-drop.bat）の上にドラッグ アンド ドロップしてください。
+if defined ja echo このファイル（zurvodat-drop.bat）の上にドラッグ＆ドロップしてください。
 if defined ja echo ログと同じフォルダーに、同じ名前で拡張子が .csv のファイルができます。
 if not defined ja echo Drag a log, such as the telk.dat uploaded from the device, onto this
 if not defined ja echo file, zurvodat-drop.bat, in Explorer: its rows go into a file of the
