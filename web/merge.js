@@ -7,7 +7,7 @@
 // refused rather than guessed.
 import { referenceFields } from "./log.js";
 import { ringFull, ringHead, rowSlots, sameSlot, slotCount, stepsBack } from "./ring.js";
-import { compareTimes } from "./rows.js";
+import { compareFields, compareTimes } from "./rows.js";
 import { logReadLimit } from "./run.js";
 
 const lineEnd = "\r\n";
@@ -36,11 +36,6 @@ export function mergedCsv(rows) {
 function sameBytes(a, b) {
   const [x, y] = [a.subarray(0, logReadLimit), b.subarray(0, logReadLimit)];
   return x.length === y.length && x.every((byte, index) => byte === y[index]);
-}
-
-function compareFields(a, b) {
-  for (let field = 0; field < a.length; ++field) if (a[field] !== b[field]) return a[field] - b[field];
-  return 0;
 }
 
 // Steps from earlier's head to later's if later is earlier with that many newest slots

@@ -1,8 +1,8 @@
 // The page itself: the language, the choice or drop of files, one run of the module for each,
 // and the result shown as text nodes only, so that nothing of a file's bytes becomes markup.
 // The rows are always the program's own: the page reads them back and never dates one itself.
-import { referenceDate } from "./log.js";
-import { drawPlot, narrowestPlot, nearestPoint, plotHeight, spans } from "./plot.js";
+import { referenceDate, referenceFields } from "./log.js";
+import { drawPlot, narrowestPlot, nearestPoint, plotHeight, plottable, spans } from "./plot.js";
 import { mergedCsv, mergeUploads } from "./merge.js";
 import { dateRangeName, firstStepBack, readRows } from "./rows.js";
 import { logReadLimit, runZurvodat } from "./run.js";
@@ -15,7 +15,6 @@ const byId = (id) => document.getElementById(id);
 const csvType = "text/csv";
 const sheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
 const languageKey = "zurvodat-language";
-const referenceDayOffset = 35;
 
 let language = preferredLanguage();
 // What the page shows, kept so that a change of language can show it again.
@@ -354,7 +353,7 @@ async function convertOne(file, isFolder, name = file.name) {
   if (run.status !== 0) return { kind: "failed", name, message: decoded(run.err).replace(/\r\n$/, "") };
   return {
     kind: "done", name, rows: readRows(run.out), out: run.out, bytes: content.bytes,
-    reference: referenceDate(content.bytes), referenceDay: content.bytes[referenceDayOffset],
+    reference: referenceDate(content.bytes), referenceDay: referenceFields(content.bytes)[2],
   };
 }
 
@@ -448,7 +447,7 @@ plotElement.addEventListener("pointerdown", pickAt);
 const keySteps = { ArrowRight: 1, ArrowDown: 1, ArrowLeft: -1, ArrowUp: -1 };
 plotElement.addEventListener("keydown", (event) => {
   if (!plotted) return;
-  const order = shown.rows.map((row, index) => index).filter((index) => shown.rows[index].when !== null);
+  const order = plottable(shown.rows);
   if (order.length === 0) return;
   const at = order.indexOf(selected);
   let next = null;

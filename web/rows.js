@@ -57,15 +57,15 @@ export function readRows(output) {
   return lines.map(readRow).filter((row) => row !== null);
 }
 
-// Negative, 0 or positive as a's printed time is before, the same as or after b's, field by
-// field as numbers.
-export function compareTimes(a, b) {
-  for (let field = 0; field < a.parts.length; ++field) {
-    const difference = a.parts[field] - b.parts[field];
-    if (difference !== 0) return difference;
-  }
+// Negative, 0 or positive as the numbers of a come before, equal or come after those of b,
+// the first that differ deciding.
+export function compareFields(a, b) {
+  for (let field = 0; field < a.length; ++field) if (a[field] !== b[field]) return a[field] - b[field];
   return 0;
 }
+
+// The same for two rows' printed times, field by field as numbers.
+export const compareTimes = (a, b) => compareFields(a.parts, b.parts);
 
 // The index of the first row whose printed time is before the row's before it, or -1 when the
 // rows never step back.

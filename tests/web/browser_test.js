@@ -13,6 +13,8 @@ import http from "node:http";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { choose, dataBytes, drop, launch, load, openPage, result, waitFor, within } from "./browser.js";
+import { reporter } from "./report.js";
+import { generator } from "./seeded.js";
 
 const [chromium, pageFile, casesDir, mergeArgument, workArgument] = process.argv.slice(2);
 if (!workArgument) {
@@ -33,14 +35,8 @@ const screens = {
   phone: { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
 };
 
-let failures = 0;
-function check(label, problems) {
-  if (problems.length === 0) console.log(`ok ${label}`);
-  else {
-    failures++;
-    console.log(`FAIL ${label}: ${problems.join("; ")}`);
-  }
-}
+const report = reporter();
+const { check } = report;
 const expect = (label, holds, problem) => check(label, holds ? [] : [problem]);
 
 // The cases a page can be given, each with its file copied under a name of the rotation.
@@ -118,22 +114,16 @@ function compare(got, expected) {
 // width a row can print.
 const randomLogCount = 30;
 function randomLogs() {
-  let seed = 20261220;
-  const next = () => {
-    seed = (seed + 0x6d2b79f5) | 0;
-    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
-    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return ((t ^ (t >>> 14)) >>> 0) / 2 ** 32;
-  };
-  const byte = () => Math.floor(next() * 256);
+  const random = generator(20261220);
+  const byte = () => random(256);
   const files = [];
   for (let n = 0; n < randomLogCount; ++n) {
     const log = Buffer.from(Array.from({ length: 4096 }, byte));
     log.write("mofR", 0, "latin1");
     // Mostly days a month can have, sometimes any byte at all.
-    if (next() < 0.8) log[35] = 1 + Math.floor(next() * 31);
-    log.writeUInt16LE(10 * Math.floor(next() * 51), 40);
-    log[43] = (1 + Math.floor(next() * 7)) << 2;
+    if (random(10) < 8) log[35] = 1 + random(31);
+    log.writeUInt16LE(10 * random(51), 40);
+    log[43] = (1 + random(7)) << 2;
     const file = path.join(work, "files", "random", `random-${n}.dat`);
     fs.mkdirSync(path.dirname(file), { recursive: true });
     fs.writeFileSync(file, log);
@@ -492,8 +482,8 @@ const guard = setTimeout(() => {
 main().then(
   () => {
     clearTimeout(guard);
-    console.log(`browser: ${failures === 0 ? "all passed" : `${failures} failed`}`);
-    process.exit(failures === 0 ? 0 : 1);
+    console.log(`browser: ${report.failures === 0 ? "all passed" : `${report.failures} failed`}`);
+    process.exit(report.failures === 0 ? 0 : 1);
   },
   (error) => {
     clearTimeout(guard);

@@ -9,6 +9,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { readRows } from "../../web/rows.js";
 import { runZurvodat } from "../../web/run.js";
+import { generator } from "./seeded.js";
 
 const logSize = 4096;
 const pageSize = 512;
@@ -28,18 +29,6 @@ const noon = 12;
 // not mask them reads another slot.
 const headOffsetNoise = 0xa000;
 const headPageNoise = 0x83;
-
-// A small seeded generator, so that every run builds the same devices.
-function generator(seed) {
-  let state = seed >>> 0;
-  return (limit) => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return (((t ^ (t >>> 14)) >>> 0) % limit);
-  };
-}
 
 const dayOf = (text) => Date.parse(`${text}T00:00:00Z`);
 const calendar = (ms) => {

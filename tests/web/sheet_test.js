@@ -10,15 +10,10 @@ import * as esbuild from "esbuild";
 import { readRows } from "../../web/rows.js";
 import { sheetOf } from "../../web/sheet.js";
 import { crc32, zipOf } from "../../web/zip.js";
+import { reporter } from "./report.js";
 
-let failures = 0;
-function check(label, problems) {
-  if (problems.length === 0) console.log(`ok   sheet ${label}`);
-  else {
-    failures++;
-    console.log(`FAIL sheet ${label}: ${problems.join("; ")}`);
-  }
-}
+const report = reporter("sheet ");
+const { check } = report;
 const expect = (problems, what, got, want) => {
   if (got !== want) problems.push(`${what} is ${JSON.stringify(got)}, not ${JSON.stringify(want)}`);
 };
@@ -237,4 +232,4 @@ const output = rowCases.map((c) => `${c.line}\r\n`).join("");
   check("bundled, without an element's end tag", endTags.map((tag) => `holds ${tag}`));
 }
 
-process.exit(failures === 0 ? 0 : 1);
+process.exit(report.failures === 0 ? 0 : 1);
