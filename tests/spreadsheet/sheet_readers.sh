@@ -56,7 +56,7 @@ for sheet in rows codes_as_numbers; do
     bounded "$python_limit" "openpyxl reading $sheet.xlsx" "$python" "$here/openpyxl_cells.py" \
         "$work/sheets/$sheet.xlsx" </dev/null >"$work/$sheet.openpyxl" || problems+=" $sheet.xlsx;"
 done
-extra_result "openpyxl: one sheet, the heading row frozen, the code column formatted as text" \
+extra_result "openpyxl: one sheet, the heading row frozen, the code column text, the columns aligned" \
     "$problems"
 
 for reader in libreoffice openpyxl; do
