@@ -1,8 +1,11 @@
 // The plot of level over time, as SVG drawn here from the rows' calendar times: dots, lines
 // only between readings of one day (a line across a day-long gap would invent readings), a
-// time axis whose ticks suit the span shown, the year where it starts and where it changes,
-// and entries with no code drawn apart. Every text goes in as a text node, and nothing here
-// reads the layout: the caller says how wide to draw.
+// time axis whose ticks suit the span shown (hours with their date wherever it changes, days,
+// weeks, months), the year where it starts and where it changes, every month's first day
+// marked, and entries with no code drawn apart. A day or a week is a window of the span's,
+// laid end to end from the readings' first day, and stepped through from one that holds
+// readings to the next. Every text goes in as a text node, and nothing here reads the layout:
+// the caller says how wide to draw.
 
 const svgNamespace = "http://www.w3.org/2000/svg";
 export const plotHeight = 300;
@@ -20,11 +23,16 @@ export const spans = { day, week: 7 * day, all: Infinity };
 const tickLabelRoom = 72;
 const tickLineHeight = 14;
 const monthLabelRoom = 64;
-// The steps of the time axis, finest first, each with the least time between two of its ticks.
-const month = 28 * day;
+// The steps of the time axis, finest first, each with the least time between two of its ticks:
+// hours, days and weeks (every), then months.
+const shortestMonth = 28 * day;
 const tickSteps = [
-  ...[hour, 3 * hour, 6 * hour, 12 * hour, day, 2 * day, 7 * day, 14 * day].map((every) => ({ every, least: every })),
-  ...[1, 2, 3, 6, 12].map((months) => ({ months, least: months * month })),
+  ...[hour, 3 * hour, 6 * hour, 12 * hour, day, 2 * day, 7 * day, 14 * day].map((every) => ({
+    every,
+    least: every,
+    hourly: every < day,
+  })),
+  ...[1, 2, 3, 6, 12].map((months) => ({ months, least: months * shortestMonth, hourly: false })),
 ];
 const levelSteps = [10, 20, 25, 50, 100];
 const mostLevelLabels = 6;
@@ -86,7 +94,7 @@ export function spanWindow(rows, span, when) {
 export function stepWindow(rows, span, window, direction) {
   if (span === Infinity) return null;
   const times = timesOf(rows);
-  const beyond = direction < 0 ? times.filter((when) => when < window.first) : times.filter((when) => when >= window.last);
+  const beyond = times.filter((when) => (direction < 0 ? when < window.first : when >= window.last));
   if (beyond.length === 0) return null;
   return spanWindow(rows, span, direction < 0 ? Math.max(...beyond) : Math.min(...beyond));
 }
@@ -108,16 +116,19 @@ function dateLabel(when, withYear) {
 
 const yearOf = (when) => new Date(when).getUTCFullYear();
 
-// The first of the month months after the one of when.
-function monthAfter(when, months) {
+// The first of the month after the one of when; set field by field, as Date.UTC would move a
+// year below 100 into the 1900s.
+function nextMonthStart(when) {
   const date = new Date(when);
-  return Date.UTC(date.getUTCFullYear(), date.getUTCMonth() + months, 1);
+  date.setUTCMonth(date.getUTCMonth() + 1, 1);
+  date.setUTCHours(0, 0, 0, 0);
+  return date.getTime();
 }
 
 // The first of every month within the window.
 export function monthStarts(window) {
   const starts = [];
-  for (let at = monthAfter(window.first - 1, 1); at <= window.last; at = monthAfter(at, 1)) starts.push(at);
+  for (let at = nextMonthStart(window.first - 1); at <= window.last; at = nextMonthStart(at)) starts.push(at);
   return starts;
 }
 
@@ -126,11 +137,9 @@ export function monthStarts(window) {
 // step-th month of the year.
 function tickTimes(window, step) {
   const ticks = [];
-  if (step.months) {
-    for (const at of monthStarts(window)) if (new Date(at).getUTCMonth() % step.months === 0) ticks.push(at);
-    return ticks;
-  }
-  const start = step.every < day ? Math.ceil(window.first / step.every) * step.every : dayStart(window.first - 1) + day;
+  if (step.months) return monthStarts(window).filter((at) => new Date(at).getUTCMonth() % step.months === 0);
+  const firstMidnight = dayStart(window.first - 1) + day;
+  const start = step.hourly ? Math.ceil(window.first / step.every) * step.every : firstMidnight;
   for (let at = start; at <= window.last; at += step.every) ticks.push(at);
   return ticks;
 }
@@ -142,12 +151,13 @@ function tickTimes(window, step) {
 // the year changes.
 export function timeTicks(window, units) {
   const unitsPerMillisecond = units / (window.last - window.first);
-  const step = tickSteps.find((candidate) => candidate.least * unitsPerMillisecond >= tickLabelRoom) ?? tickSteps.at(-1);
+  const roomy = (candidate) => candidate.least * unitsPerMillisecond >= tickLabelRoom;
+  const step = tickSteps.find(roomy) ?? tickSteps.at(-1);
   let shownDate = null;
   let shownYear = null;
   return tickTimes(window, step).map((at) => {
     const date = dayStart(at);
-    const tick = { at, time: step.every < day ? `${new Date(at).getUTCHours()}:00` : null, date: null };
+    const tick = { at, time: step.hourly ? `${new Date(at).getUTCHours()}:00` : null, date: null };
     if (date !== shownDate) {
       tick.date = dateLabel(at, yearOf(at) !== shownYear);
       shownDate = date;
@@ -169,7 +179,8 @@ function drawTimeAxis(svg, window, at, box, t) {
       svgText(axis, { x, y: box.bottom + 18 + index * tickLineHeight, "text-anchor": "middle" }, line),
     );
   }
-  svgText(axis, { x: (box.left + box.right) / 2, y: plotHeight - 6, "text-anchor": "middle", class: "title" }, t.axisTime);
+  const title = { x: (box.left + box.right) / 2, y: plotHeight - 6, "text-anchor": "middle", class: "title" };
+  svgText(axis, title, t.axisTime);
 }
 
 function levelScale(rows, indices) {
@@ -204,7 +215,8 @@ function drawMonthStarts(svg, window, at, box, t) {
     const from = anchor === "end" ? x - monthLabelRoom : x;
     if (from < taken) continue;
     taken = from + monthLabelRoom;
-    svgText(mark, { x, y: box.top - 10, "text-anchor": anchor }, t.monthStart(new Date(start).getUTCMonth() + 1));
+    const name = t.monthStart(new Date(start).getUTCMonth() + 1);
+    svgText(mark, { x, y: box.top - 10, "text-anchor": anchor }, name);
   }
 }
 
@@ -235,7 +247,8 @@ export function drawPlot(svg, rows, t, width, view) {
   svg.setAttribute("viewBox", `0 0 ${width} ${plotHeight}`);
   const box = { left: margin.left, right: width - margin.right, top: margin.top, bottom: plotHeight - margin.bottom };
   const indices = plottable(rows);
-  const result = { points: new Map(), leftOut: rows.length - indices.length, width, window: null, levels: null, box, cursor: null };
+  const leftOut = rows.length - indices.length;
+  const result = { points: new Map(), leftOut, width, window: null, levels: null, box, cursor: null };
   if (indices.length === 0) return result;
   const window = view.window ?? timeWindow(rows, indices, view.span, view.end);
   result.window = window;
@@ -247,7 +260,8 @@ export function drawPlot(svg, rows, t, width, view) {
   drawTimeAxis(svg, window, at, box, t);
   drawMonthStarts(svg, window, at, box, t);
   // A span's window ends where the next begins, which holds a reading at that moment.
-  const inWindow = (when) => when >= window.first && (when < window.last || (view.span === Infinity && when === window.last));
+  const inWindow = (when) =>
+    when >= window.first && (when < window.last || (view.span === Infinity && when === window.last));
   const shown = indices.filter((index) => inWindow(rows[index].when));
   const place = (index) => ({ x: at(rows[index].when), y: y(rows[index].level) });
   const trace = tracePath(rows, shown, place);

@@ -22,6 +22,7 @@ const leftHeadingStyle = 4;
 const rightHeadingStyle = 5;
 const dateFormatId = 164; // the first id free for a format of one's own
 const textFormatId = 49; // the built-in "@"
+const generalFormatId = 0;
 const dateFormat = "yyyy/mm/dd hh:mm:ss";
 
 // Day 0 of the serial dates most spreadsheets use; their count is right from 1900-03-01 on (the
@@ -129,18 +130,15 @@ const cellStyle = (formatId, fontId, alignment) => {
   const applied = `applyNumberFormat="1"${fontId ? ' applyFont="1"' : ""} applyAlignment="1"`;
   return `<xf numFmtId="${formatId}" fontId="${fontId}" fillId="0" borderId="0" xfId="0" ${applied}>${alignment}</xf>`;
 };
-const generalFormatId = 0;
-const cellStyles = [
-  '<xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>',
-  cellStyle(dateFormatId, 0, left),
-  cellStyle(textFormatId, 0, left),
-  cellStyle(generalFormatId, 0, right),
-  cellStyle(textFormatId, 1, left),
-  cellStyle(textFormatId, 1, right),
-];
+const cellStyles = ['<xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>'];
+cellStyles[dateStyle] = cellStyle(dateFormatId, 0, left);
+cellStyles[textStyle] = cellStyle(textFormatId, 0, left);
+cellStyles[levelStyle] = cellStyle(generalFormatId, 0, right);
+cellStyles[leftHeadingStyle] = cellStyle(textFormatId, 1, left);
+cellStyles[rightHeadingStyle] = cellStyle(textFormatId, 1, right);
 
 // Two fonts (the heading's bold), the two fills every reader requires first (none and gray125),
-// one empty border, one base style and the cells' styles in the order of the constants above.
+// one empty border, one base style and the cells' styles.
 const styles =
   `${declaration}<styleSheet xmlns="${mainNamespace}">` +
   `<numFmts count="1"><numFmt numFmtId="${dateFormatId}" formatCode="${dateFormat}"/></numFmts>` +

@@ -4,7 +4,17 @@
 //   node --test plot_test.js
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { drawPlot, monthStarts, nearestPoint, spanWindow, spans, stepWindow, timeTicks, timeWindow, plottable } from "../../web/plot.js";
+import {
+  drawPlot,
+  monthStarts,
+  nearestPoint,
+  plottable,
+  spanWindow,
+  spans,
+  stepWindow,
+  timeTicks,
+  timeWindow,
+} from "../../web/plot.js";
 import { readRows } from "../../web/rows.js";
 import { texts } from "../../web/texts.js";
 
@@ -46,7 +56,8 @@ class StandInElement {
     return found;
   }
   texts() {
-    return this.children.filter((child) => child instanceof StandInElement && child.name === "text").map((text) => text.textContent);
+    const texts = this.children.filter((child) => child instanceof StandInElement && child.name === "text");
+    return texts.map((text) => text.textContent);
   }
 }
 
@@ -224,6 +235,8 @@ test("every month start in the window is marked and named, and names never run i
     at("2026/02/01 00:00:00"),
     at("2026/03/01 00:00:00"),
   ]);
+  const yearBelow100 = window("0099/12/15 00:00:00", "0100/01/01 00:00:00");
+  assert.deepEqual(monthStarts(yearBelow100), [at("0100/01/01 00:00:00")], "a year below 100");
   const threeYears = rowsOf([
     ["2025/01/05 10:00:00", "1", 20],
     ["2027/12/10 10:00:00", "1", 30],
@@ -233,7 +246,8 @@ test("every month start in the window is marked and named, and names never run i
   assert.equal(crowded.length, 35, "a line for every month start");
   const named = crowded.filter((mark) => mark.texts().length > 0).map((mark) => Number(mark.children[0].getAttribute("x1")));
   assert.ok(named.length >= 2, "some named");
-  for (let index = 1; index < named.length; ++index) assert.ok(named[index] - named[index - 1] >= 60, `names ${index} and ${index + 1} apart`);
+  for (let index = 1; index < named.length; ++index)
+    assert.ok(named[index] - named[index - 1] >= 60, `names ${index} and ${index + 1} apart`);
 });
 
 // --- the points, the lines and the levels -------------------------------------------------
@@ -249,10 +263,11 @@ test("the highest level, whatever it is, is drawn inside the plot, under the lev
     const { box, levels } = plotted;
     assert.ok(levels.top >= highest, `${highest}: the axis reaches it`);
     for (const [index, point] of plotted.points)
-      assert.ok(point.y >= box.top && point.y <= box.bottom, `${highest}: row ${index} at ${point.y}, outside ${box.top} to ${box.bottom}`);
+      assert.ok(point.y >= box.top && point.y <= box.bottom, `${highest}: row ${index} at ${point.y}, outside the plot`);
     const names = svg.all("level")[0].texts().filter((name) => /^\d+$/.test(name));
     assert.ok(names.includes(String(levels.top)), `${highest}: its top named`);
-    assert.ok(Number(names.at(-2)) < highest || highest === 0 || levels.top === 100, `${highest}: the top no higher than needed`);
+    const least = levels.top === 100 || levels.top - levels.step < highest;
+    assert.ok(least, `${highest}: the top ${levels.top} no higher than needed`);
   }
 });
 

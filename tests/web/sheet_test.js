@@ -198,7 +198,7 @@ for (const [index, rowCase] of rowCases.entries())
 
 // A date beside a code must not touch it, and the time's column must not change sides where a
 // printed time is on no calendar; a heading sits as its column's values do.
-test("alignment: the time's and the code's columns left, dates and texts alike, the level's right, headings as their columns", () => {
+test("alignment: time and code left, dates and texts alike, level right, headings as their columns", () => {
   const { cells, columns } = read;
   const sides = { A: "left", B: "left", C: "right" };
   for (const [column, side] of Object.entries(sides)) {
@@ -225,7 +225,11 @@ test("columns: B formatted as text, each as wide as its values", () => {
 
 // Each text is stored once and every cell that uses it points at it, however often it comes.
 test("a code used twice, and a code that reads as a heading: each text once, every cell its own text", () => {
-  const lines = ['2001/05/01 10:00:00,"0123456789A",20', '2001/05/01 11:00:00,"ABC",30', '2001/05/01 12:00:00,"0123456789A",40'];
+  const lines = [
+    '2001/05/01 10:00:00,"0123456789A",20',
+    '2001/05/01 11:00:00,"ABC",30',
+    '2001/05/01 12:00:00,"0123456789A",40',
+  ];
   const again = readSheet(sheetOf(readRows(lines.map((line) => `${line}\r\n`).join("")), ["A", "ABC", "C"]));
   assert.deepEqual(
     ["B1", "B2", "B3", "B4"].map((reference) => again.cells[reference]?.value),
