@@ -34,6 +34,9 @@ const tickSteps = [
   })),
   ...[1, 2, 3, 6, 12].map((months) => ({ months, least: months * shortestMonth, hourly: false })),
 ];
+// A gap's band: at least this wide, however short the gap, and its colours until the page's own.
+const leastBandWidth = 3;
+const gapColours = { fill: "#808080", "fill-opacity": "0.2" };
 const levelSteps = [10, 20, 25, 50, 100];
 const mostLevelLabels = 6;
 const lowestLevelTop = 100;
@@ -222,8 +225,15 @@ function drawMonthStarts(svg, window, at, box, t) {
 
 const printedDate = (row) => row.time.split(" ")[0];
 
-// Lines join a coded reading to the coded one before it only when both are of one day.
-function tracePath(rows, shownIndices, place) {
+// Whether a gap lies anywhere between two rows, by index (from before to).
+const gapBetween = (gapAfter, from, to) => {
+  for (let index = from; index < to; ++index) if (gapAfter.has(index)) return true;
+  return false;
+};
+
+// Lines join a coded reading to the coded one before it only when both are of one day and no
+// gap lies between them.
+function tracePath(rows, shownIndices, place, gapAfter) {
   let path = "";
   let previous = null;
   for (const index of shownIndices) {
@@ -231,16 +241,45 @@ function tracePath(rows, shownIndices, place) {
     if (!row.code) continue;
     const { x, y } = place(index);
     const sameDay = previous !== null && printedDate(rows[previous]) === printedDate(row);
-    path += `${sameDay ? "L" : "M"}${x} ${y}`;
+    const joined = sameDay && !gapBetween(gapAfter, previous, index);
+    path += `${joined ? "L" : "M"}${x} ${y}`;
     previous = index;
   }
   return path;
 }
 
+// The nearest row with a calendar time from index on, stepping by step; null past the rows.
+function timedRow(rows, index, step) {
+  for (; index >= 0 && index < rows.length; index += step) if (rows[index].when !== null) return rows[index].when;
+  return null;
+}
+
+// A gap (readings that no upload holds, after the row given) is a band from the reading before
+// it to the one after, as far as the window shows, under the points. Its colours stand in
+// until the page's style sheet gives its own. Returns the bands drawn, by the row before each.
+function drawGaps(svg, rows, gaps, window, at, box) {
+  const bands = new Map();
+  for (const { after } of gaps) {
+    const before = timedRow(rows, after, -1);
+    const next = timedRow(rows, after + 1, 1);
+    if (before === null || next === null) continue;
+    const first = Math.max(Math.min(before, next), window.first);
+    const last = Math.min(Math.max(before, next), window.last);
+    if (first > last) continue;
+    const width = Math.max(leastBandWidth, at(last) - at(first));
+    const band = { x: at(first), width };
+    svgElement("rect", { class: "gap", y: box.top, height: box.bottom - box.top, ...band, ...gapColours }, svg);
+    bands.set(after, band);
+  }
+  return bands;
+}
+
 // Draws the rows into svg (emptied first), width units wide. view: { span, window } with window
 // one of spanWindow's or stepWindow's, or { span, end } for the span that ends at end, or
-// { span } for the span's first window. Returns the place of each row drawn, by row index, the
-// count of rows off the calendar (never drawn), the window, the level scale and the cursor.
+// { span } for the span's first window; and gaps, where the rows have any: [{ after }], each
+// the index of the row before a gap (as the merge gives them). Returns the place of each row
+// drawn, by row index, the count of rows off the calendar (never drawn), the window, the level
+// scale, the gaps' bands by the row before each, and the cursor.
 export function drawPlot(svg, rows, t, width, view) {
   width = Math.max(narrowestPlot, Math.round(width));
   svg.replaceChildren();
@@ -248,7 +287,7 @@ export function drawPlot(svg, rows, t, width, view) {
   const box = { left: margin.left, right: width - margin.right, top: margin.top, bottom: plotHeight - margin.bottom };
   const indices = plottable(rows);
   const leftOut = rows.length - indices.length;
-  const result = { points: new Map(), leftOut, width, window: null, levels: null, box, cursor: null };
+  const result = { points: new Map(), leftOut, width, box, window: null, levels: null, bands: new Map(), cursor: null };
   if (indices.length === 0) return result;
   const window = view.window ?? timeWindow(rows, indices, view.span, view.end);
   result.window = window;
@@ -259,12 +298,14 @@ export function drawPlot(svg, rows, t, width, view) {
   drawLevelAxis(svg, levels, y, box, t);
   drawTimeAxis(svg, window, at, box, t);
   drawMonthStarts(svg, window, at, box, t);
+  const gaps = view.gaps ?? [];
+  result.bands = drawGaps(svg, rows, gaps, window, at, box);
   // A span's window ends where the next begins, which holds a reading at that moment.
   const inWindow = (when) =>
     when >= window.first && (when < window.last || (view.span === Infinity && when === window.last));
   const shown = indices.filter((index) => inWindow(rows[index].when));
   const place = (index) => ({ x: at(rows[index].when), y: y(rows[index].level) });
-  const trace = tracePath(rows, shown, place);
+  const trace = tracePath(rows, shown, place, new Set(gaps.map((gap) => gap.after)));
   if (trace) svgElement("path", { class: "trace", d: trace }, svg);
   for (const index of shown) {
     const { x, y: top } = place(index);

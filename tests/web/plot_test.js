@@ -285,6 +285,37 @@ test("lines join coded readings of one day only, past readings without a code", 
   assert.deepEqual(trace.getAttribute("d").match(/[ML]/g), ["M", "L", "M", "L", "M"]);
 });
 
+test("a gap: a band from the reading before it to the one after, within the window, crossed by no line", () => {
+  const rows = rowsOf([
+    ["2026/03/14 10:00:00", "1", 20],
+    ["2026/03/14 11:00:00", "1", 30],
+    ["2026/13/14 11:30:00", "1", 30],
+    ["2026/03/14 15:00:00", "1", 40],
+    ["2026/03/14 16:00:00", "1", 50],
+    ["2026/03/16 09:00:00", "1", 50],
+  ]);
+  const gaps = [{ after: 2 }, { after: 4 }];
+  const all = draw(rows, { span: spans.all, gaps });
+  const place = (index) => all.plotted.points.get(index).x;
+  const drawn = (svg) =>
+    svg.all("gap").map((band) => [Number(band.getAttribute("x")), Number(band.getAttribute("width"))]);
+  assert.deepEqual(drawn(all.svg), [
+    [place(1), place(3) - place(1)],
+    [place(4), place(5) - place(4)],
+  ], "from the reading before, passing a row off the calendar, to the one after");
+  const moves = (svg) => svg.all("trace")[0].getAttribute("d").match(/[ML]/g);
+  assert.deepEqual(moves(all.svg), ["M", "L", "M", "L", "M"]);
+  assert.deepEqual(moves(draw(rows).svg), ["M", "L", "L", "L", "M"], "with no gaps");
+
+  const firstDay = draw(rows, { span: spans.day, gaps });
+  const { box } = firstDay.plotted;
+  const [, second] = drawn(firstDay.svg);
+  assert.equal(second[0] + second[1], box.right - 10, "the second band runs to the day's end");
+  const lastDay = spanWindow(rows, spans.day, rows[5].when);
+  const later = draw(rows, { span: spans.day, window: lastDay, gaps });
+  assert.deepEqual([...later.plotted.bands.keys()], [4], "the first gap is not in the last day");
+});
+
 test("rows off the calendar are counted as left out and get no point; the others keep theirs", () => {
   const rows = rowsOf([
     ["2026/03/14 10:00:00", "1", 20],
