@@ -12,13 +12,17 @@ const contentTypes = "http://schemas.openxmlformats.org/package/2006/content-typ
 const officeType = "application/vnd.openxmlformats-officedocument";
 const declaration = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n';
 
-// The styles of cellXfs below, by index.
-const plainStyle = 0;
+// The styles of cellXfs below, by index; 0 is the base, which every reader requires first. The
+// time's and the code's columns read from the left, a date and a time that is on no calendar
+// alike, and the level's from the right; each heading sits as its column's values do.
 const dateStyle = 1;
 const textStyle = 2;
-const headingStyle = 3;
+const levelStyle = 3;
+const leftHeadingStyle = 4;
+const rightHeadingStyle = 5;
 const dateFormatId = 164; // the first id free for a format of one's own
 const textFormatId = 49; // the built-in "@"
+const generalFormatId = 0;
 const dateFormat = "yyyy/mm/dd hh:mm:ss";
 
 // Day 0 of the serial dates most spreadsheets use; their count is right from 1900-03-01 on (the
@@ -72,6 +76,10 @@ function sharedStrings() {
 }
 
 const columnNames = ["A", "B", "C"];
+const headingStyles = [leftHeadingStyle, leftHeadingStyle, rightHeadingStyle];
+// What a cell typed in later takes: a date in the time's column, text in the code's (so that a
+// code stays as typed), a number in the level's, each aligned as the column's rows are.
+const columnStyles = [dateStyle, textStyle, levelStyle];
 // The heading row stays in view while the rows scroll under it.
 const frozenHeading =
   '<sheetView workbookViewId="0"><pane ySplit="1" topLeftCell="A2" activePane="bottomLeft" state="frozen"/>' +
@@ -83,7 +91,9 @@ function worksheet(rows, headings, strings) {
   const number = (reference, value, style) => `<c r="${reference}" s="${style}"><v>${value}</v></c>`;
   const widths = headings.map(displayWidth);
   const widen = (column, width) => (widths[column] = Math.max(widths[column], width));
-  const headingCells = headings.map((heading, column) => text(`${columnNames[column]}1`, heading, headingStyle));
+  const headingCells = headings.map((heading, column) =>
+    text(`${columnNames[column]}1`, heading, headingStyles[column]),
+  );
   const lines = [`<row r="1">${headingCells.join("")}</row>`];
   rows.forEach((row, index) => {
     const at = index + 2;
@@ -92,12 +102,10 @@ function worksheet(rows, headings, strings) {
     widen(0, serial === null ? displayWidth(row.time) : dateWidth);
     if (row.code !== "") cells.push(text(`B${at}`, row.code, textStyle));
     widen(1, displayWidth(row.code));
-    cells.push(number(`C${at}`, row.level, plainStyle));
+    cells.push(number(`C${at}`, row.level, levelStyle));
     widen(2, String(row.level).length);
     lines.push(`<row r="${at}">${cells.join("")}</row>`);
   });
-  // The code's column is text throughout, so that a code typed in later stays as typed.
-  const columnStyles = [plainStyle, textStyle, plainStyle];
   const columns = columnStyles.map((style, index) => {
     const width = widths[index] + widthMargin;
     return `<col min="${index + 1}" max="${index + 1}" width="${width}" style="${style}" customWidth="1"/>`;
@@ -115,8 +123,22 @@ function worksheet(rows, headings, strings) {
 // way the bundler does not fold back into one string.
 const stylesEnd = ["<", "/styleSheet>"].join("");
 
+const left = '<alignment horizontal="left"/>';
+const right = '<alignment horizontal="right"/>';
+// One of cellXfs: a number format, a font (1 the heading's bold) and an alignment.
+const cellStyle = (formatId, fontId, alignment) => {
+  const applied = `applyNumberFormat="1"${fontId ? ' applyFont="1"' : ""} applyAlignment="1"`;
+  return `<xf numFmtId="${formatId}" fontId="${fontId}" fillId="0" borderId="0" xfId="0" ${applied}>${alignment}</xf>`;
+};
+const cellStyles = ['<xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>'];
+cellStyles[dateStyle] = cellStyle(dateFormatId, 0, left);
+cellStyles[textStyle] = cellStyle(textFormatId, 0, left);
+cellStyles[levelStyle] = cellStyle(generalFormatId, 0, right);
+cellStyles[leftHeadingStyle] = cellStyle(textFormatId, 1, left);
+cellStyles[rightHeadingStyle] = cellStyle(textFormatId, 1, right);
+
 // Two fonts (the heading's bold), the two fills every reader requires first (none and gray125),
-// one empty border, one base style and the cells' styles in the order of the constants above.
+// one empty border, one base style and the cells' styles.
 const styles =
   `${declaration}<styleSheet xmlns="${mainNamespace}">` +
   `<numFmts count="1"><numFmt numFmtId="${dateFormatId}" formatCode="${dateFormat}"/></numFmts>` +
@@ -126,11 +148,7 @@ const styles =
   '<fill><patternFill patternType="gray125"/></fill></fills>' +
   '<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>' +
   '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>' +
-  '<cellXfs count="4"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>' +
-  `<xf numFmtId="${dateFormatId}" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>` +
-  `<xf numFmtId="${textFormatId}" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>` +
-  `<xf numFmtId="${textFormatId}" fontId="1" fillId="0" borderId="0" xfId="0" applyNumberFormat="1" applyFont="1"/>` +
-  "</cellXfs>" +
+  `<cellXfs count="${cellStyles.length}">${cellStyles.join("")}</cellXfs>` +
   `<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles>${stylesEnd}`;
 
 const relationship = (id, type, target) =>

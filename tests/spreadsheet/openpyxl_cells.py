@@ -1,8 +1,9 @@
 """The cells of each row of an .xlsx as openpyxl reads them, one line a row, in the form
 fods_cells.awk gives LibreOffice's: a date cell's value in ISO form, a text cell's text in
 quotes, a number cell's value, nothing for an empty cell. What a sheet must have beyond its
-cells (one sheet, the heading row frozen, the code column formatted as text) is checked too;
-a fault there is told on standard error, with status 1.
+cells (one sheet, the heading row frozen, the code column formatted as text, the time's and
+the code's columns aligned left and the level's right, headings and the columns' own styles
+included) is checked too; a fault there is told on standard error, with status 1.
     python3 openpyxl_cells.py SHEET.xlsx
 """
 import sys
@@ -10,6 +11,9 @@ import sys
 import openpyxl
 
 COLUMNS = 3
+# A date must not touch the code beside it, nor the time's column change sides where a printed
+# time is on no calendar.
+ALIGNMENTS = {"A": "left", "B": "left", "C": "right"}
 
 
 def shown(cell):
@@ -34,8 +38,16 @@ def main(path):
         problems.append(f"not frozen below the heading row (pane {state}, at {sheet.freeze_panes})")
     if sheet.column_dimensions["B"].number_format != "@":
         problems.append(f"the code column's format is {sheet.column_dimensions['B'].number_format}")
+    for column, side in ALIGNMENTS.items():
+        typed_later = sheet.column_dimensions[column].alignment.horizontal
+        if typed_later != side:
+            problems.append(f"column {column} is aligned {typed_later}, not {side}")
     for row in sheet.iter_rows(max_col=COLUMNS):
         print(",".join(shown(cell) for cell in row))
+        for cell in row:
+            side = ALIGNMENTS[cell.column_letter]
+            if cell.value is not None and cell.alignment.horizontal != side:
+                problems.append(f"{cell.coordinate} is aligned {cell.alignment.horizontal}, not {side}")
     for problem in problems:
         print(f"openpyxl_cells: {path}: {problem}", file=sys.stderr)
     return 1 if problems else 0

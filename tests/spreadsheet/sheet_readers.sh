@@ -3,7 +3,10 @@
 # flat ODF sheet) and openpyxl, against the rows the module printed: every date and time a date
 # to the second, every code text with every digit, every level a number, the headings as given.
 # The same rows with their codes written as number cells must fail both readers' checks in
-# every row with a code, so that the checks are seen to catch what they are for.
+# every row with a code, so that the checks are seen to catch what they are for. Both readers
+# also check each cell's alignment (the time's and the code's columns from the left, the
+# level's from the right, headings as their columns), and fail it in the same sheet aligned
+# nowhere.
 #   sheet_readers.sh MODULE.wasm MAKE_NUMBER_LIKE_LOG WORK_DIR
 # PYTHON3 names the Python that has openpyxl (Debian's python3-openpyxl: /usr/bin/python3).
 set -euo pipefail
@@ -37,6 +40,11 @@ bounded "$node_limit" "writing the sheets under node" \
 } >"$work/expected"
 with_code=$(grep -c -v '^[^,]*,,' "$work/expected") || true
 with_code=$((with_code - 1)) # the headings
+# Each row's filled cells' alignments as fods_alignments.awk gives them: a row without a code
+# has no code cell.
+sed -E 's/^[^,]*,,[^,]*$/start,end/; t; s/.*/start,start,end/' "$work/expected" >"$work/alignments"
+aligned_rows=$(grep -c . "$work/alignments")
+aligned_cells=$(tr ',' '\n' <"$work/alignments" | grep -c .)
 
 # The rows of a reader's cells that differ from what they should be, one line each; none when
 # all are as they should be.
@@ -49,15 +57,34 @@ differences() { # expected, read
 
 extras_label=spreadsheet
 soffice_convert "$soffice_limit" "$work/profile" "$work/libreoffice" fods \
-    "$work/sheets/rows.xlsx" "$work/sheets/codes_as_numbers.xlsx"
+    "$work/sheets/rows.xlsx" "$work/sheets/codes_as_numbers.xlsx" "$work/sheets/unaligned.xlsx"
 problems=
 for sheet in rows codes_as_numbers; do
     awk -f "$here/fods_cells.awk" "$work/libreoffice/$sheet.fods" >"$work/$sheet.libreoffice"
     bounded "$python_limit" "openpyxl reading $sheet.xlsx" "$python" "$here/openpyxl_cells.py" \
         "$work/sheets/$sheet.xlsx" </dev/null >"$work/$sheet.openpyxl" || problems+=" $sheet.xlsx;"
 done
-extra_result "openpyxl: one sheet, the heading row frozen, the code column formatted as text" \
+extra_result "openpyxl: one sheet, the heading row frozen, the code column text, the columns aligned" \
     "$problems"
+# The control: every cell of the sheet aligned nowhere told, and each of the three columns.
+told=0
+bounded "$python_limit" "openpyxl reading unaligned.xlsx" "$python" "$here/openpyxl_cells.py" \
+    "$work/sheets/unaligned.xlsx" </dev/null >/dev/null 2>"$work/unaligned.openpyxl" ||
+    told=$(grep -c " is aligned None, not " "$work/unaligned.openpyxl") || true
+problems=
+[ "$told" -eq $((aligned_cells + 3)) ] || problems=" $told of $((aligned_cells + 3)) cells and columns told"
+extra_result "openpyxl's check fails a sheet aligned nowhere in every cell" "$problems"
+
+for sheet in rows unaligned; do
+    awk -f "$here/fods_alignments.awk" "$work/libreoffice/$sheet.fods" >"$work/$sheet.alignments"
+done
+problems=$(differences "$work/alignments" "$work/rows.alignments")
+extra_result "libreoffice aligns the time's and the code's columns left, the level's right" \
+    "${problems:+$'\n'$problems}"
+caught=$(differences "$work/alignments" "$work/unaligned.alignments" | grep -c .) || true
+problems=
+[ "$caught" -eq "$aligned_rows" ] || problems=" in $caught of $aligned_rows rows"
+extra_result "libreoffice's alignment check fails a sheet aligned nowhere" "$problems"
 
 for reader in libreoffice openpyxl; do
     problems=$(differences "$work/expected" "$work/rows.$reader")

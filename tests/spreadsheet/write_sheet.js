@@ -1,7 +1,8 @@
 // Converts a log with the WebAssembly module as the page does and writes what the page offers:
 // the rows (rows.csv), the sheet of them with the page's Japanese headings (rows.xlsx), and the
-// same sheet with every code written as a number cell (codes_as_numbers.xlsx), which the readers'
-// checks must refuse. headings.txt holds the headings as a reader gives them back.
+// same sheet with every code written as a number cell (codes_as_numbers.xlsx) and with no cell
+// aligned (unaligned.xlsx), which the readers' checks must refuse. headings.txt holds the
+// headings as a reader gives them back.
 //   node write_sheet.js MODULE.wasm LOG_DIR OUTPUT_DIR
 import fs from "node:fs";
 import path from "node:path";
@@ -39,7 +40,7 @@ const asNumbers = (xml) =>
   xml.replace(/<c r="B(\d+)" s="(\d+)" t="s"><v>\d+<\/v><\/c>/g, (cell, r, style) =>
     r === "1" ? cell : `<c r="B${r}" s="${style}"><v>${rows[r - 2].code}</v></c>`,
   );
-const numbered = parts.map((part) =>
-  part.name === "xl/worksheets/sheet1.xml" ? { ...part, text: asNumbers(part.text) } : part,
-);
-output("codes_as_numbers.xlsx", zipParts(numbered));
+// The same parts with one of them changed.
+const changed = (name, change) => parts.map((part) => (part.name === name ? { ...part, text: change(part.text) } : part));
+output("codes_as_numbers.xlsx", zipParts(changed("xl/worksheets/sheet1.xml", asNumbers)));
+output("unaligned.xlsx", zipParts(changed("xl/styles.xml", (xml) => xml.replace(/<alignment [^>]*\/>/g, ""))));

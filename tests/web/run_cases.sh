@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The page's suite: the end-to-end table against the WebAssembly module under node, byte for
 # byte, the page's modules case by case, the page's help against the module's usage screen, the
-# sheet and its zip read back (tests/web/sheet_test.js), and the merge of several uploads against
+# sheet and its zip read back (tests/web/sheet_test.js), the plot's windows, axis and drawing
+# (tests/web/plot_test.js), and the merge of several uploads against
 # a simulated device; then the page itself in headless Chromium (tests/web/browser_test.js),
 # opened from disk:
 #   run_cases.sh WRITE_CASES BUILD_DIR WORK_DIR
@@ -35,6 +36,7 @@ bounded "$node_limit" "the page's modules under node" \
 bounded "$node_limit" "the page's help under node" \
     node "$here/help_test.js" "$build/zurvodat.wasm" </dev/null
 bounded "$node_limit" "the sheet under node" node "$here/sheet_test.js" </dev/null
+bounded "$node_limit" "the plot under node" node "$here/plot_test.js" </dev/null
 bounded "$node_limit" "the merge of uploads under node" \
     node "$here/merge_test.js" "$build/zurvodat.wasm" </dev/null
 # The merge's scenarios as files, for the page to be driven with.

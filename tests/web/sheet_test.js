@@ -1,19 +1,19 @@
 // The zip writer and the sheet, read back with a reader of this test's own: every entry's CRC
-// (against node's zlib), flags, method, sizes and names, and every cell's type, style and value
-// for rows that the program prints or can print.
+// (against node's zlib), flags, method, sizes and names, and every cell's type, style, alignment
+// and value for rows that the program prints or can print.
 // And the sheet's code as the page's bundle takes it in, which must hold no element's end tag.
-//   node sheet_test.js
+//   node --test sheet_test.js
+import assert from "node:assert/strict";
 import path from "node:path";
+import { test } from "node:test";
 import { fileURLToPath } from "node:url";
 import zlib from "node:zlib";
 import * as esbuild from "esbuild";
 import { readRows } from "../../web/rows.js";
 import { sheetOf } from "../../web/sheet.js";
 import { crc32, zipOf } from "../../web/zip.js";
-import { reporter } from "./report.js";
 
-const report = reporter("sheet ");
-const { check } = report;
+// The reader below goes on past a mismatch, so that one run tells every fault it meets.
 const expect = (problems, what, got, want) => {
   if (got !== want) problems.push(`${what} is ${JSON.stringify(got)}, not ${JSON.stringify(want)}`);
 };
@@ -71,9 +71,9 @@ function readZip(archive, problems) {
 
 // --- the zip -----------------------------------------------------------------------------
 
-{
+test("zip: CRCs, flags 0, stored, names, sizes, the same bytes twice, only plain names", () => {
   const problems = [];
-  expect(problems, "the CRC-32 of 123456789", crc32(new TextEncoder().encode("123456789")), 0xcbf43926);
+  assert.equal(crc32(new TextEncoder().encode("123456789")), 0xcbf43926);
   const files = [
     { name: "[Content_Types].xml", bytes: new TextEncoder().encode("<Types/>") },
     { name: "empty", bytes: new Uint8Array(0) },
@@ -81,21 +81,16 @@ function readZip(archive, problems) {
   ];
   const archive = zipOf(files);
   const entries = readZip(archive, problems);
-  expect(problems, "the names", entries.map((e) => e.name).join(" | "), files.map((f) => f.name).join(" | "));
-  files.forEach((file, index) =>
-    expect(problems, `${file.name}'s bytes`, Buffer.compare(entries[index]?.bytes ?? [], file.bytes), 0),
+  assert.deepEqual(problems, []);
+  assert.deepEqual(
+    entries.map((e) => e.name),
+    files.map((f) => f.name),
   );
-  expect(problems, "a second archive of the same files", Buffer.compare(zipOf(files), archive), 0);
-  for (const name of ["", "記録.xml"]) {
-    try {
-      zipOf([{ name, bytes: new Uint8Array(0) }]);
-      problems.push(`the name ${JSON.stringify(name)} was taken`);
-    } catch {
-      // refused, as it should be
-    }
-  }
-  check("zip: CRCs, flags 0, stored, names, sizes, the same bytes twice, only plain names", problems);
-}
+  files.forEach((file, index) => assert.equal(Buffer.compare(entries[index].bytes, file.bytes), 0, file.name));
+  assert.equal(Buffer.compare(zipOf(files), archive), 0, "a second archive of the same files");
+  for (const name of ["", "記録.xml"])
+    assert.throws(() => zipOf([{ name, bytes: new Uint8Array(0) }]), /plain ASCII/, JSON.stringify(name));
+});
 
 // --- the sheet ---------------------------------------------------------------------------
 
@@ -103,30 +98,39 @@ const entities = { lt: "<", gt: ">", quot: '"', apos: "'", amp: "&" };
 const unescape = (text) => text.replace(/&(lt|gt|quot|apos|amp);/g, (_, name) => entities[name]);
 const attribute = (tag, name) => new RegExp(`\\s${name}="([^"]*)"`).exec(tag)?.[1];
 
-// The cells by reference: { type: date | text | number, value, format } as a reader sees them:
-// the shared string's text, or the number's text; the format is the style's number format.
-function readSheet(archive, problems) {
+// The cells by reference: { type: date | text | number, value, format, align } as a reader
+// sees them: the shared string's text, or the number's text; the format is the style's number
+// format, align its horizontal alignment ("general" where it sets none).
+function readSheet(archive) {
+  const problems = [];
   const parts = Object.fromEntries(readZip(archive, problems).map((e) => [e.name, textOf(e.bytes)]));
+  assert.deepEqual(problems, []);
   const sheet = parts["xl/worksheets/sheet1.xml"] ?? "";
   const styles = parts["xl/styles.xml"] ?? "";
-  const strings = [...(parts["xl/sharedStrings.xml"] ?? "").matchAll(/<si><t[^>]*>([^<]*)<\/t><\/si>/g)].map(
-    (m) => unescape(m[1]),
-  );
+  const sharedStrings = parts["xl/sharedStrings.xml"] ?? "";
+  const strings = [...sharedStrings.matchAll(/<si><t[^>]*>([^<]*)<\/t><\/si>/g)].map((m) => unescape(m[1]));
   const formatCodes = { 0: "General", 49: "@" };
   for (const m of styles.matchAll(/<numFmt numFmtId="(\d+)" formatCode="([^"]*)"\/>/g))
     formatCodes[m[1]] = m[2];
   const cellXfs = /<cellXfs[^>]*>(.*)<\/cellXfs>/.exec(styles)?.[1] ?? "";
-  const formats = [...cellXfs.matchAll(/<xf [^>]*>/g)].map((m) => formatCodes[attribute(m[0], "numFmtId")]);
+  const xfs = [...cellXfs.matchAll(/<xf( [^>]*?)(?:\/>|>(.*?)<\/xf>)/g)].map((m) => ({
+    format: formatCodes[attribute(m[1], "numFmtId")],
+    align: attribute(/<alignment [^>]*>/.exec(m[2] ?? "")?.[0] ?? "", "horizontal") ?? "general",
+  }));
   const cells = {};
   for (const m of sheet.matchAll(/<c( [^>]*?)(?:\/>|>(?:<v>([^<]*)<\/v>)?<\/c>)/g)) {
     const type = attribute(m[1], "t");
-    const format = formats[Number(attribute(m[1], "s") ?? 0)];
+    const { format, align } = xfs[Number(attribute(m[1], "s") ?? 0)];
     const value = type === "s" ? strings[Number(m[2])] : m[2];
     const isDate = type === undefined && format === "yyyy/mm/dd hh:mm:ss";
     const kind = type === "s" ? "text" : isDate ? "date" : (type ?? "number");
-    cells[attribute(m[1], "r")] = { type: kind, value, format };
+    cells[attribute(m[1], "r")] = { type: kind, value, format, align };
   }
-  return { parts, sheet, styles, formats, cells };
+  const columns = [...sheet.matchAll(/<col [^>]*>/g)].map(([col]) => ({
+    width: Number(attribute(col, "width")),
+    ...xfs[Number(attribute(col, "style"))],
+  }));
+  return { parts, sheet, styles, strings, sharedStrings, cells, columns };
 }
 
 // A date cell's value as the time it prints, read as spreadsheets read serials: days since
@@ -154,13 +158,11 @@ const rowCases = [
 ];
 const headings = ["日時", `<Code & "level">'s`, "レベル"];
 const output = rowCases.map((c) => `${c.line}\r\n`).join("");
+const archive = sheetOf(readRows(output), headings);
+const read = readSheet(archive);
 
-{
-  const rows = readRows(output);
-  const archive = sheetOf(rows, headings);
-  const problems = [];
-  const { parts, sheet, styles, formats, cells } = readSheet(archive, problems);
-  const names = Object.keys(parts).sort().join(" ");
+test("the sheet: its parts, the same bytes twice, headings escaped, frozen, fills, shared strings only", () => {
+  const { parts, sheet, styles, cells } = read;
   const wanted = [
     "[Content_Types].xml",
     "_rels/.rels",
@@ -170,54 +172,76 @@ const output = rowCases.map((c) => `${c.line}\r\n`).join("");
     "xl/workbook.xml",
     "xl/worksheets/sheet1.xml",
   ];
-  expect(problems, "the parts", names, wanted.sort().join(" "));
-  const again = sheetOf(readRows(output), headings);
-  expect(problems, "a second sheet of the same rows", Buffer.compare(again, archive), 0);
-  headings.forEach((heading, i) => expect(problems, `heading ${i + 1}`, cells[`${"ABC"[i]}1`]?.value, heading));
-  expect(problems, "inline strings", /inlineStr|<is>/.test(sheet), false);
-  const frozen = /<pane ySplit="1" topLeftCell="A2"[^>]*state="frozen"\/>/;
-  expect(problems, "the frozen heading row", frozen.test(sheet), true);
+  assert.deepEqual(Object.keys(parts).sort(), wanted.sort());
+  assert.equal(Buffer.compare(sheetOf(readRows(output), headings), archive), 0, "a second sheet of the same rows");
+  headings.forEach((heading, i) => assert.equal(cells[`${"ABC"[i]}1`]?.value, heading, `heading ${i + 1}`));
+  assert.doesNotMatch(sheet, /inlineStr|<is>/);
+  assert.match(sheet, /<pane ySplit="1" topLeftCell="A2"[^>]*state="frozen"\/>/);
   const fills = ["none", "gray125"].map((pattern) => `<fill><patternFill patternType="${pattern}"/></fill>`);
-  expect(problems, "the fills", styles.includes(`<fills count="2">${fills.join("")}</fills>`), true);
-  expect(problems, "the date of 1998/02/28 09:30:07", cells.A2?.value, "35854.39591435185");
-  check("its parts, the same bytes twice, headings escaped, frozen, fills, shared strings only", problems);
+  assert.ok(styles.includes(`<fills count="2">${fills.join("")}</fills>`), "the two fills every reader requires");
+  assert.equal(cells.A2?.value, "35854.39591435185", "the date of 1998/02/28 09:30:07");
+});
 
-  rowCases.forEach((rowCase, index) => {
-    const rowProblems = [];
+for (const [index, rowCase] of rowCases.entries())
+  test(`row ${rowCase.line}`, () => {
+    const { cells } = read;
     const r = index + 2;
-    const [type, time] = [rowCase.A, rowCase.line.split(",")[0]];
+    const time = rowCase.line.split(",")[0];
     const a = cells[`A${r}`];
-    expect(rowProblems, "A's type", a?.type, type);
-    expect(rowProblems, "A", a && (type === "date" ? printedSerial(a.value) : a.value), time);
-    if (rowCase.B === null) expect(rowProblems, "B", cells[`B${r}`], undefined);
-    else {
-      expect(rowProblems, "B's type", cells[`B${r}`]?.type, "text");
-      expect(rowProblems, "B", cells[`B${r}`]?.value, rowCase.B);
-      expect(rowProblems, "B's format", cells[`B${r}`]?.format, "@");
-    }
-    expect(rowProblems, "C's type", cells[`C${r}`]?.type, "number");
-    expect(rowProblems, "C", cells[`C${r}`]?.value, rowCase.C);
-    check(`row ${rowCase.line}`, rowProblems);
+    assert.equal(a?.type, rowCase.A, "A's type");
+    assert.equal(rowCase.A === "date" ? printedSerial(a.value) : a.value, time, "A");
+    if (rowCase.B === null) assert.equal(cells[`B${r}`], undefined, "B");
+    else assert.deepEqual(cells[`B${r}`], { type: "text", value: rowCase.B, format: "@", align: "left" }, "B");
+    assert.equal(cells[`C${r}`]?.type, "number", "C's type");
+    assert.equal(cells[`C${r}`]?.value, rowCase.C, "C");
   });
 
-  // The columns: B text throughout, and each as wide as its widest value (a time of 20
-  // characters, the heading of 18, and one of three Japanese characters, each as wide as two).
-  const columnProblems = [];
-  const columns = [...sheet.matchAll(/<col [^>]*>/g)].map((m) => m[0]);
-  expect(columnProblems, "the columns", columns.length, 3);
+// A date beside a code must not touch it, and the time's column must not change sides where a
+// printed time is on no calendar; a heading sits as its column's values do.
+test("alignment: time and code left, dates and texts alike, level right, headings as their columns", () => {
+  const { cells, columns } = read;
+  const sides = { A: "left", B: "left", C: "right" };
+  for (const [column, side] of Object.entries(sides)) {
+    const inColumn = Object.entries(cells).filter(([reference]) => reference[0] === column);
+    assert.ok(inColumn.length > 1, `column ${column} has cells`);
+    for (const [reference, cell] of inColumn) assert.equal(cell.align, side, `${reference} (${cell.type})`);
+  }
+  assert.deepEqual(
+    columns.map((column) => column.align),
+    Object.values(sides),
+    "what a cell typed in later takes",
+  );
+});
+
+// The columns: B text throughout, and each as wide as its widest value (a time of 20
+// characters, the heading of 18, and one of three Japanese characters, each as wide as two).
+test("columns: B formatted as text, each as wide as its values", () => {
+  const { columns } = read;
+  assert.equal(columns.length, 3);
   const widest = [20, 18, 6];
-  columns.forEach((col, i) => {
-    if (Number(attribute(col, "width")) < widest[i])
-      columnProblems.push(`column ${i + 1} narrower than ${widest[i]}`);
-  });
-  const codeStyle = Number(attribute(columns[1] ?? "", "style"));
-  expect(columnProblems, "column B's number format", formats[codeStyle], "@");
-  check("columns: B formatted as text, each as wide as its values", columnProblems);
-}
+  columns.forEach((column, i) => assert.ok(column.width >= widest[i], `column ${i + 1} narrower than ${widest[i]}`));
+  assert.equal(columns[1].format, "@", "column B's number format");
+});
+
+// Each text is stored once and every cell that uses it points at it, however often it comes.
+test("a code used twice, and a code that reads as a heading: each text once, every cell its own text", () => {
+  const lines = [
+    '2001/05/01 10:00:00,"0123456789A",20',
+    '2001/05/01 11:00:00,"ABC",30',
+    '2001/05/01 12:00:00,"0123456789A",40',
+  ];
+  const again = readSheet(sheetOf(readRows(lines.map((line) => `${line}\r\n`).join("")), ["A", "ABC", "C"]));
+  assert.deepEqual(
+    ["B1", "B2", "B3", "B4"].map((reference) => again.cells[reference]?.value),
+    ["ABC", "0123456789A", "ABC", "0123456789A"],
+  );
+  assert.deepEqual(again.strings, ["A", "ABC", "C", "0123456789A"]);
+  assert.match(again.sharedStrings, /<sst [^>]*count="6" uniqueCount="4"/);
+});
 
 // The page's script is inlined into an HTML element, so the bundler's output of the sheet (whose
 // XML has a styles part) may not close an element early: minified as web/build.js minifies it.
-{
+test("bundled, without an element's end tag", async () => {
   const bundle = await esbuild.build({
     entryPoints: [path.join(path.dirname(fileURLToPath(import.meta.url)), "../../web/sheet.js")],
     bundle: true,
@@ -228,8 +252,5 @@ const output = rowCases.map((c) => `${c.line}\r\n`).join("");
     write: false,
     logLevel: "error",
   });
-  const endTags = bundle.outputFiles[0].text.match(/<\/(script|style)/gi) ?? [];
-  check("bundled, without an element's end tag", endTags.map((tag) => `holds ${tag}`));
-}
-
-process.exit(report.failures === 0 ? 0 : 1);
+  assert.deepEqual(bundle.outputFiles[0].text.match(/<\/(script|style)/gi) ?? [], []);
+});
