@@ -59,6 +59,15 @@ void ignore(int signal_number) {
     sigaction(signal_number, &action, nullptr);
 }
 
+// A test run started from a script in the background hands its children SIGINT and SIGQUIT
+// ignored; a program typed at a terminal starts with every signal at its default.
+void default_every_signal() {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number)
+        sigaction(signal_number, &action, nullptr);
+}
+
 // The status a shell reports for a child: the exit code, or 128 + the number of the signal.
 int shell_status(int wait_status) {
     return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
@@ -171,6 +180,7 @@ class OnTerminal : public testing::Test {
         // Signals that dump core must not leave core files behind.
         const rlimit no_core{0, 0};
         setrlimit(RLIMIT_CORE, &no_core);
+        default_every_signal();
         for (const int signal_number : launch.ignored)
             ignore(signal_number);
         std::vector<char*> variables;
