@@ -25,7 +25,8 @@ for readme in "$@"; do
         complain "${readme##*/}: its quick start names no packages to install"
         status=1
     elif [ "$from_readme" != "$from_help" ]; then
-        echo "${readme##*/}: its quick start's packages are not what the suites need (< needed, > named):" >&2
+        echo "${readme##*/}: its quick start's packages are not what the suites need" \
+            "(< needed, > named):" >&2
         diff <(echo "$from_help") <(echo "$from_readme") >&2 || true
         status=1
     fi
