@@ -134,14 +134,12 @@ problems_in() { # document
             echo "$message: said to end $ending a line end, where the program writes it $wanted one"
         [ "$said" != - ] || continue
         pattern=${advice["$message $language"]-}
+        # Japanese has no blanks between words, and a wrapped line may split one.
+        [ "$language" = en ] || said=${said//[[:space:]]/}
         if [ -z "$pattern" ]; then
             echo "$message: this check knows no advice on it in $language"
-        elif [ "$language" = ja ]; then
-            grep -qE -- "$pattern" <<<"${said//[[:space:]]/}" ||
-                echo "$message: its advice ($said) doesn't say what to do: $pattern"
-        else
-            grep -qE -- "$pattern" <<<"$said" ||
-                echo "$message: its advice ($said) doesn't say what to do: $pattern"
+        elif ! grep -qE -- "$pattern" <<<"$said"; then
+            echo "$message: its advice ($said) doesn't say what to do: $pattern"
         fi
     done <<<"$entries"
 }
