@@ -16,7 +16,8 @@ const usage = runZurvodat(new WebAssembly.Module(fs.readFileSync(moduleFile)), [
 // the comma the screen's line break stands for.
 const flat = (text) => text.replace(/[\s、]+/g, "");
 const screen = flat(new TextDecoder("shift_jis").decode(usage.err));
-const taken = [help[0], helpNotes[0], helpNotes[1]];
+// The note on the ring's 357 readings says in its own words what the screen's terse line means.
+const taken = [help[0], helpNotes[0]];
 const missing = taken.filter((line) => !screen.includes(flat(line)));
 for (const line of missing) console.log(`FAIL help: not on the usage screen: ${line}`);
 console.log(`help: ${taken.length - missing.length} of ${taken.length} lines as on the usage screen`);
