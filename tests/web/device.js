@@ -25,10 +25,11 @@ const dayMs = 24 * hourMs;
 const firstHour = 6;
 const lastHour = 22;
 const noon = 12;
-// Bits the header's ring head carries beside the head itself, set so that a reader that does
-// not mask them reads another slot.
-const headOffsetNoise = 0xa000;
-const headPageNoise = 0x83;
+// Every bit the header's ring head carries beside the head itself (the offset word's upper
+// seven, the page byte's lower two and upper three), set so that a reader that masks any of
+// them in reads another slot.
+const headOffsetNoise = 0xfe00;
+const headPageNoise = 0xe3;
 
 const dayOf = (text) => Date.parse(`${text}T00:00:00Z`);
 const calendar = (ms) => {
