@@ -207,16 +207,18 @@ function refusalOf(logs, steps) {
 
 // The latest by date of some logs that is no later than a log, else the first of them.
 function nearestBefore(logs, log) {
-  const before = logs.filter((other) => byDate(other, log) <= 0);
-  return before.length ? before.at(-1) : logs[0];
+  const sorted = [...logs].sort(byDate);
+  const before = sorted.filter((other) => byDate(other, log) <= 0);
+  return before.length ? before.at(-1) : sorted[0];
 }
 
 // The device's uploads are the longest chain (of equal ones, the one that holds the earliest
 // reference date, as the chains come in that order); the refused one is the first by
-// reference date of the others, told against the nearest of the device's before it.
+// reference date of the others (the start of the first other chain, as each starts at its
+// earliest), told against the nearest of the device's before it.
 function outsider(chains) {
-  const device = chains.reduce((longest, chain) => (chain.length > longest.length ? chain : longest)).sort(byDate);
-  const refused = chains.filter((chain) => chain !== device).flat().sort(byDate)[0];
+  const device = chains.reduce((longest, chain) => (chain.length > longest.length ? chain : longest));
+  const refused = chains.find((chain) => chain !== device)[0];
   const other = nearestBefore(device, refused);
   return refusal(refused, other, unrelated(other, refused));
 }
@@ -384,7 +386,7 @@ function seriesOf(ordered, apart) {
 // uploads no later than its first: what the later of the two shows.
 function apartFrom(before, chained) {
   const first = [...chained].sort(byDate)[0];
-  const other = nearestBefore(before.flat().sort(byDate), first);
+  const other = nearestBefore(before.flat(), first);
   return { upload: first.name, other: other.name, ...unrelated(other, first) };
 }
 

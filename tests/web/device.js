@@ -19,7 +19,11 @@ const slotSize = 10;
 const ringSlots = 357;
 const magic = [0x6d, 0x6f, 0x66, 0x52]; // "mofR"
 const firstYear = 1996;
-const hourMs = 60 * 60 * 1000;
+const secondMs = 1000;
+const minuteMs = 60 * secondMs;
+const hourMs = 60 * minuteMs;
+const takeSpacing = 7 * minuteMs;
+const slotsPerPage = 51;
 const dayMs = 24 * hourMs;
 // The day's readings fall between these hours; an upload at noon leaves the afternoon's out.
 const firstHour = 6;
@@ -36,6 +40,8 @@ const calendar = (ms) => {
   const date = new Date(ms);
   return [date.getUTCFullYear(), date.getUTCMonth() + 1, date.getUTCDate()];
 };
+// A head's place in the ring order.
+const slotOf = ({ page, offset }) => (page - 1) * slotsPerPage + offset / slotSize;
 const fileDate = (ms) => new Date(ms).toISOString().slice(0, 10).replace(/-/g, "");
 
 export class Device {
@@ -47,7 +53,10 @@ export class Device {
     this.start = { page, offset };
     this.head = { ...this.start };
     this.readings = [];
-    this.ring = []; // reading numbers, newest first, as the slots from the head hold them
+    // The reading number each slot holds (in ring order, page 1 offset 0 first), or -1.
+    this.slots = new Array(ringSlots).fill(-1);
+    // Counts the clears and resets: uploads of one epoch share one ring's history.
+    this.epoch = 0;
     this.clock = dayOf(start);
     this.plannedDay = null;
     this.planned = [];
@@ -98,16 +107,49 @@ export class Device {
     this.image.set(reading.bytes, this.head.page * pageSize + this.head.offset);
     const date = new Date(reading.at);
     const printed = [date.getUTCDate(), date.getUTCHours(), date.getUTCMinutes(), date.getUTCSeconds()];
-    this.readings.push({ day: printed[0], printed });
-    this.ring.unshift(this.readings.length - 1);
-    this.ring.length = Math.min(this.ring.length, ringSlots);
+    const time = [...calendar(reading.at).slice(0, 2), ...printed];
+    this.readings.push({ day: printed[0], printed, time });
+    this.slots[slotOf(this.head)] = this.readings.length - 1;
+  }
+
+  // One reading at a moment ("YYYY-MM-DD", hour, minute), none before it since the clock.
+  readAt(day, hour, minute = 0) {
+    const at = dayOf(day) + hour * hourMs + minute * minuteMs;
+    this.runUntil(new Date(at).toISOString().slice(0, 10), (at % dayMs) / hourMs, true);
+    this.record({ at, bytes: this.entry(at) });
+    this.clock = at + secondMs;
+  }
+
+  // A number of readings from the clock on, a few minutes apart.
+  take(count) {
+    for (let taken = 0; taken < count; ++taken) {
+      this.clock += takeSpacing;
+      this.record({ at: this.clock, bytes: this.entry(this.clock) });
+    }
   }
 
   // Every slot emptied and the head back where a new device has it.
   clear() {
     this.image.fill(0, pageSize);
+    this.slots.fill(-1);
     this.head = { ...this.start };
-    this.ring = [];
+    ++this.epoch;
+  }
+
+  // The head moved to a slot (page, offset) with every slot kept, as a reset may leave it.
+  reset(page, offset) {
+    this.head = { page, offset };
+    ++this.epoch;
+  }
+
+  // The reading numbers the slots hold from the head on, newest first, up to an empty slot.
+  get ring() {
+    const ring = [];
+    for (let back = 0, slot = slotOf(this.head); back < ringSlots && this.slots[slot] >= 0; ++back) {
+      ring.push(this.slots[slot]);
+      slot = (slot + 1) % ringSlots;
+    }
+    return ring;
   }
 
   // The log as an upload now would give it, with today as its reference date.
@@ -123,7 +165,9 @@ export class Device {
       name: name || `zurvo-${fileDate(this.clock)}.dat`,
       bytes,
       device: this,
-      ring: [...this.ring],
+      ring: this.ring,
+      slots: [...this.slots],
+      epoch: this.epoch,
       recorded: this.readings.length,
       day,
       at: this.clock,
@@ -164,10 +208,17 @@ export function expectedMerge(uploads, rowsOf) {
   }
   const numbers = [...held.keys()].sort((a, b) => a - b);
   const kept = numbers.map((number) => held.get(number)[0]);
+  // The device's readings that no row covers, each run after the printed row before it.
+  const unprinted = [];
+  for (const [index, number] of numbers.entries())
+    for (let missing = numbers[index - 1] + 1; index > 0 && missing < number; ++missing)
+      unprinted.push({ after: index - 1, number });
   return {
     csv: kept.map((row) => `${row.line}\r\n`).join(""),
     readings: numbers.length,
     uploads: distinct.length,
+    first: numbers[0],
+    unprinted,
     gap: numbers.length ? numbers.at(-1) - numbers[0] + 1 - numbers.length : 0,
     conflicts: numbers.reduce((sum, number) => {
       const [first, ...others] = held.get(number);
@@ -367,6 +418,125 @@ export const scenarios = [
     },
   },
 ];
+
+// Scenarios of the mutation round's survivors: the edges a merge can get wrong by one.
+scenarios.push(
+  {
+    id: "one-between",
+    title: "one reading between two uploads",
+    gap: false,
+    build() {
+      const device = new Device(20, "2027-01-05");
+      device.runUntil("2027-01-20", noon);
+      const first = device.upload("zurvo-a.dat");
+      device.readAt("2027-01-20", 15);
+      const last = device.upload("zurvo-b.dat");
+      return { uploads: [last, first], premise: between(first, last) === 1 };
+    },
+  },
+  {
+    id: "one-missing",
+    title: "a single reading no upload printed",
+    gap: 1,
+    build() {
+      const device = new Device(21, "2026-12-20");
+      const [first] = uploadsOn(device, ["2027-01-31"]);
+      device.readAt("2027-01-31", 14);
+      device.readAt("2027-01-31", 16);
+      device.runUntil("2027-02-01", 0, true);
+      const [last] = uploadsOn(device, ["2027-02-10"]);
+      return { uploads: [first, last], premise: between(first, last) > 2 };
+    },
+  },
+  {
+    id: "ring-apart-bridged",
+    title: "two uploads exactly a ring of readings apart, bridged by a third",
+    gap: false,
+    build() {
+      const device = new Device(22, "2026-12-01");
+      device.runUntil("2027-02-10", noon);
+      const first = device.upload("zurvo-a.dat");
+      device.take(200);
+      const middle = device.upload("zurvo-b.dat");
+      device.take(ringSlots - 200);
+      const last = device.upload("zurvo-c.dat");
+      return { uploads: [first, last, middle], premise: between(first, last) === ringSlots };
+    },
+  },
+  {
+    id: "stranger-first",
+    title: "another device's upload dated before the device's own",
+    build() {
+      const device = new Device(26, "2026-12-01");
+      const [stranger] = uploadsOn(new Device(27, "2026-11-01"), ["2027-03-05"]);
+      stranger.name = "telk.dat";
+      const [first, last] = uploadsOn(device, ["2027-03-10", "2027-03-17"]);
+      return {
+        uploads: [first, last, stranger],
+        // Told against the device's upload nearest after it, as none came before.
+        refused: { upload: "telk.dat", reason: "device", other: first.name },
+        premise: stranger.ring.length === ringSlots,
+      };
+    },
+  },
+  {
+    id: "heads-one-apart",
+    title: "two new devices whose heads are one slot apart",
+    build() {
+      const [one, two] = [new Device(23, "2027-01-04"), new Device(24, "2027-01-04")];
+      one.readAt("2027-01-04", 9);
+      two.readAt("2027-01-04", 8);
+      two.readAt("2027-01-04", 10);
+      const uploads = [two.upload("zurvo-b.dat"), one.upload("zurvo-a.dat")];
+      return { uploads, refused: { upload: "zurvo-b.dat", reason: "cleared" }, premise: true };
+    },
+  },
+  {
+    id: "empty-beside-full",
+    title: "a new device's empty log dated before another device's full ring",
+    build() {
+      const fresh = new Device(28, "2027-03-01");
+      fresh.runUntil("2027-03-01", firstHour);
+      const empty = fresh.upload("zurvo-new.dat");
+      const [full] = uploadsOn(new Device(29, "2026-11-01"), ["2027-03-10"]);
+      full.name = "telk.dat";
+      return {
+        uploads: [full, empty],
+        refused: { upload: "telk.dat", reason: "far" },
+        premise: empty.ring.length === 0 && full.ring.length === ringSlots,
+      };
+    },
+  },
+  {
+    id: "reset",
+    title: "a device reset over its readings, the first of them overwritten",
+    build() {
+      const device = new Device(25, "2027-01-04", { page: 4, offset: 250 });
+      device.runUntil("2027-01-04", firstHour, true);
+      device.take(60);
+      const before = device.upload("zurvo-before.dat");
+      // The head put back one slot, onto the newest reading, which the next one overwrites.
+      device.reset(3, 170);
+      device.runUntil("2027-01-05", noon, true);
+      device.take(1);
+      const after = device.upload("zurvo-after.dat");
+      return {
+        uploads: [after, before],
+        refused: { upload: after.name, reason: "cleared" },
+        premise: before.ring.length === 60 && after.ring.length === 60,
+      };
+    },
+  },
+);
+
+// Of the earlier upload's readings (its written slots), how many the later still holds in the
+// same slot, from what the device did: the true count a "cleared" refusal gives.
+export function heldReadings(earlier, later) {
+  const written = earlier.slots.filter((number) => number >= 0);
+  const sameDevice = earlier.device === later.device;
+  const held = earlier.slots.filter((number, slot) => number >= 0 && sameDevice && later.slots[slot] === number);
+  return { earlierReadings: written.length, heldReadings: held.length };
+}
 
 // The module's rows for an upload, converted once.
 export function converter(wasmModule) {
