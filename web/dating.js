@@ -8,20 +8,12 @@
 import { compareFields, isCalendarTime } from "./rows.js";
 
 const monthsPerYear = 12;
-const hoursPerDay = 24;
-const minutesPerHour = 60;
-const secondsPerMinute = 60;
-const lastDay = 31;
 
 // The months after and before a year and month. A month outside 1 to 12, as a header can
 // give one, steps to the nearest real month on that side, so no real month is skipped.
 const nextMonth = ([year, month]) => (month >= monthsPerYear ? [year + 1, 1] : [year, Math.max(month + 1, 1)]);
 const previousMonth = ([year, month]) =>
   month <= 1 ? [year - 1, monthsPerYear] : [year, Math.min(month - 1, monthsPerYear)];
-
-// Whether some month makes the day and time a calendar time.
-const fitsSomeMonth = ([day, hour, minute, second]) =>
-  day >= 1 && day <= lastDay && hour < hoursPerDay && minute < minutesPerHour && second < secondsPerMinute;
 
 // From the lower bound forwards, each reading in the first month that makes it a calendar time
 // no earlier than the one before it; null when that runs past the upper bound.
@@ -62,13 +54,11 @@ function latest(lower, stamps, upper) {
 
 // For each reading of a run (its day, hour, minute and second), the [year, month] every dating
 // gives it, or null where datings differ. lower and upper: year, month, day, hour, minute and
-// second. A run that no dating fits, or that holds a reading no month makes a calendar time,
-// stays undated as a whole.
+// second. A run that no dating fits stays undated as a whole, as does one that holds a reading
+// no month makes a calendar time: each pass then runs past the other bound.
 export function dateRun(lower, stamps, upper) {
-  const undated = stamps.map(() => null);
-  if (!stamps.every(fitsSomeMonth)) return undated;
   const [first, last] = [earliest(lower, stamps, upper), latest(lower, stamps, upper)];
-  if (!first || !last) return undated;
+  if (!first || !last) return stamps.map(() => null);
   return first.map((month, index) => (compareFields(month, last[index]) === 0 ? month : null));
 }
 

@@ -522,6 +522,8 @@ scenarios.push(
       const after = device.upload("zurvo-after.dat");
       return {
         uploads: [after, before],
+        // The reading overwritten is missing from the later ring, which no merge can tell.
+        overwritten: true,
         refused: { upload: after.name, reason: "cleared" },
         premise: before.ring.length === 60 && after.ring.length === 60,
       };
@@ -537,6 +539,108 @@ export function heldReadings(earlier, later) {
   const held = earlier.slots.filter((number, slot) => number >= 0 && sameDevice && later.slots[slot] === number);
   return { earlierReadings: written.length, heldReadings: held.length };
 }
+
+// The uploads of several devices, or of one device's several rings, as the series a merge must
+// make of them, from the device's truth: uploads with rows, of one device and between the same
+// clears or resets, tied while fewer than a ring of readings come between one and the next;
+// in the order of their earliest upload's day, ties by its name. Each series as expectedMerge
+// gives it, with its uploads, and the names of the uploads with no rows.
+export function expectedSeries(uploads, rowsOf) {
+  const distinct = [...new Set(uploads.map((upload) => upload.original || upload))];
+  const groups = [];
+  for (const upload of [...distinct].sort((a, b) => a.recorded - b.recorded)) {
+    if (rowsOf(upload).length === 0) continue;
+    const group = groups.find(({ members }) => {
+      const last = members.at(-1);
+      return last.device === upload.device && last.epoch === upload.epoch && upload.recorded - last.recorded < ringSlots;
+    });
+    if (group) group.members.push(upload);
+    else groups.push({ members: [upload] });
+  }
+  const earliest = (members) => [...members].sort(byDay)[0];
+  groups.sort((a, b) => byDay(earliest(a.members), earliest(b.members)));
+  return {
+    series: groups.map(({ members }) => ({ ...expectedMerge(members, rowsOf), members })),
+    empty: distinct.filter((upload) => rowsOf(upload).length === 0).sort(byDay).map((upload) => upload.name),
+  };
+}
+
+// Uploads by their reference day, then name.
+function byDay(a, b) {
+  const [x, y] = [fileDate(a.at), fileDate(b.at)];
+  return x < y ? -1 : x > y ? 1 : a.name < b.name ? -1 : a.name > b.name ? 1 : 0;
+}
+
+// The day of each month from one month to another ("YYYY-MM"), as "YYYY-MM-DD".
+function monthly(from, to, day) {
+  const days = [];
+  for (let at = dayOf(`${from}-01`); at <= dayOf(`${to}-01`); at = Date.UTC(calendar(at)[0], calendar(at)[1], 1))
+    days.push(`${new Date(at).toISOString().slice(0, 7)}-${String(day).padStart(2, "0")}`);
+  return days;
+}
+
+// Uploads named as a folder of dated subfolders names them: DAY/NAME.
+function uploadsInFolders(device, days, name = "telk.dat", hour = noon) {
+  return uploadsOn(device, days, hour).map((upload) => {
+    upload.name = `${fileDate(upload.at).replace(/^(\d{4})(\d{2})(\d{2})$/, "$1-$2-$3")}/${name}`;
+    return upload;
+  });
+}
+
+// Each: uploads of several devices or rings in the order chosen, and why each series after the
+// first is apart from those before it.
+export const seriesScenarios = [
+  {
+    id: "two-sites-monthly",
+    title: "two devices, each uploaded on the 10th of each month, their first uploads on one day",
+    mostDated: true,
+    build() {
+      const site = new Device(31, "2026-08-01");
+      const other = new Device(32, "2026-07-15", { page: 3, offset: 120 });
+      const first = uploadsInFolders(site, monthly("2026-11", "2027-06", 10));
+      const second = uploadsInFolders(other, monthly("2026-11", "2027-06", 10), "site2/telk.dat");
+      return { uploads: [...first, ...second], apart: [null, "device"] };
+    },
+  },
+  {
+    id: "weekly-cleared",
+    title: "weekly uploads, the device cleared and uploaded empty, then weekly again",
+    build() {
+      const device = new Device(33, "2026-12-20");
+      const before = uploadsInFolders(device, everyDays("2027-01-04", "2027-03-01", 7));
+      device.runUntil("2027-03-03", firstHour);
+      device.clear();
+      const empty = device.upload("2027-03-03/telk.dat");
+      const after = uploadsInFolders(device, everyDays("2027-03-08", "2027-04-26", 7));
+      return { uploads: [...after, empty, ...before], apart: [null, "cleared"] };
+    },
+  },
+  {
+    id: "irregular",
+    title: "irregular uploads, two on a 31st, and another device's weekly ones",
+    build() {
+      const device = new Device(34, "2026-11-01");
+      const uploads = uploadsInFolders(device, ["2027-01-03", "2027-01-31", "2027-02-17", "2027-03-31", "2027-05-02"]);
+      const stranger = uploadsInFolders(new Device(35, "2026-10-01"), everyDays("2027-02-20", "2027-04-10", 7), "b/telk.dat");
+      return { uploads: [...stranger, ...uploads], apart: [null, "device"] };
+    },
+  },
+  {
+    id: "late-newest",
+    title: "an upload after an idle month dates its newest reading a month late; one reading after it",
+    build() {
+      const device = new Device(36, "2027-03-01");
+      device.runUntil("2027-04-30", 23);
+      device.runUntil("2027-05-30", noon, true);
+      const late = device.upload("2027-05-30/telk.dat");
+      device.readAt("2027-05-30", 15);
+      device.readAt("2027-05-31", 9);
+      device.runUntil("2027-06-01", 0, true);
+      const [next] = uploadsInFolders(device, ["2027-06-10"]);
+      return { uploads: [next, late], apart: [null], dated: 1 };
+    },
+  },
+];
 
 // The module's rows for an upload, converted once.
 export function converter(wasmModule) {

@@ -7,11 +7,12 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import { describe, test } from "node:test";
-import { converter, Device, expectedMerge, heldReadings, scenarios } from "./device.js";
+import { converter, Device, expectedMerge, expectedSeries, heldReadings, scenarios, seriesScenarios } from "./device.js";
 import { generator } from "./seeded.js";
 import { mergedCsv, mergeSeries, mergeUploads, refusalReasons, relationSteps } from "../../web/merge.js";
 import { ringHead, slotBytes, slotCount, stepsBack } from "../../web/ring.js";
 import { texts } from "../../web/texts.js";
+import "./dating_test.js";
 
 const moduleFile = process.argv[2];
 if (!moduleFile) {
@@ -103,6 +104,96 @@ describe("the merge against the simulated device", () => {
     const longer = { name: "longer.dat", bytes: Uint8Array.of(...first.bytes, 1, 2, 3), rows: rowsOf(first) };
     const result = mergeUploads([...given([first, second]), longer]);
     assert.deepEqual(result.copies, [{ name: "longer.dat", sameAs: first.name }]);
+  });
+});
+
+// Every reading of a series, from its first printed to its last, against the device: a dated
+// one at the device's true time, an undated one with its day and time.
+function assertDatedTruly(series, truth) {
+  const { device } = truth.members[0];
+  assert.equal(series.readings.length, series.printed + series.gap, "every reading of the series once");
+  for (const [index, reading] of series.readings.entries()) {
+    const { time, printed } = device.readings[truth.first + index];
+    if (reading.dated) assert.deepEqual(reading.row.parts, time, `reading ${index + 1} dated at the device's time`);
+    else if (!reading.row) assert.deepEqual(reading.stamp, printed, `reading ${index + 1}'s day and time`);
+  }
+  const dated = series.readings.filter((reading) => reading.dated).length;
+  assert.deepEqual([series.dated, series.undated], [dated, series.gap - dated], "the dated and undated counts");
+}
+
+// The series the merge makes of some uploads, against the device's: which uploads each holds,
+// its rows, gap and conflicts, its readings' dates, and why it is apart from those before it.
+// With `overwritten`, only which uploads each series holds and why they are apart: a reading
+// overwritten by a reset is missing from the device's order as the later ring shows it.
+function assertSeries(uploads, apart, chosen, overwritten = false) {
+  const expected = expectedSeries(uploads, rowsOf);
+  const result = mergeSeries(given(chosen));
+  assert.equal(result.refused, null, "no refusal");
+  assert.deepEqual(result.empty, expected.empty, "the uploads with no rows");
+  assert.deepEqual(result.series.map((series) => series.apart?.reason ?? null), apart, "why the series are apart");
+  // An upload by its name in the choice, as the one of those that read alike chosen first.
+  const original = (name) => {
+    const upload = chosen.find((candidate) => candidate.name === name);
+    return upload.original || upload;
+  };
+  for (const [index, series] of result.series.entries()) {
+    const truth = expected.series[index];
+    const held = series.uploads.map(original);
+    assert.ok(held.length === truth.members.length && held.every((upload) => truth.members.includes(upload)), `series ${index + 1}'s uploads`);
+    if (series.apart?.reason === refusalReasons.cleared) assertHeld(series.apart.held, uploads);
+    if (overwritten) continue;
+    assert.equal(series.printed, truth.readings);
+    assertMerged(series, truth, namesOf(chosen));
+    assertDatedTruly(series, truth);
+  }
+  return result;
+}
+
+// Why each series of a merge scenario is apart from those before it.
+const apartIn = {
+  "two-devices": [null, "device"],
+  cleared: [null, "cleared"],
+  "cleared-uploaded": [null, "cleared"],
+  "two-new-devices": [null, "cleared"],
+  "empty-logs": [],
+  "whole-ring": [null, "far"],
+  "stranger-first": [null, "device"],
+  "heads-one-apart": [null, "cleared"],
+  "empty-beside-full": [null],
+  reset: [null, "cleared"],
+};
+
+describe("one series per device", () => {
+  for (const scenario of scenarios)
+    test(`${scenario.id}: ${scenario.title}`, () => {
+      const { uploads, overwritten } = scenario.build();
+      for (const chosen of [uploads, [...uploads].reverse()])
+        assertSeries(uploads, apartIn[scenario.id] ?? [null], chosen, overwritten);
+    });
+
+  for (const scenario of seriesScenarios)
+    test(`${scenario.id}: ${scenario.title}`, () => {
+      const { uploads, apart, dated } = scenario.build();
+      for (const chosen of [uploads, [...uploads].reverse()]) {
+        const { series } = assertSeries(uploads, apart, chosen);
+        if (dated !== undefined) assert.equal(series.reduce((sum, { dated: count }) => sum + count, 0), dated);
+        if (scenario.mostDated)
+          for (const { gap, dated: count } of series) assert.ok(gap > 0 && count > gap / 2, `${count} of ${gap} dated`);
+      }
+    });
+
+  test("a series made of one upload's ring with its head moved: the order can't be told", () => {
+    const [upload] = scenarios.find((scenario) => scenario.id === "month-ends").build().uploads;
+    const moved = Uint8Array.from(upload.bytes);
+    // The same slots, the head one slot older: each fits the other, with readings between.
+    const head = ringHead(moved) + 1;
+    moved[40] = ((head % 51) * 10) & 0xff;
+    moved[41] = ((head % 51) * 10) >> 8;
+    moved[43] = (Math.floor(head / 51) + 1) << 2;
+    const rows = rowsOf({ name: "moved", bytes: moved });
+    const result = mergeSeries([...given([upload]), { name: "moved.dat", bytes: moved, rows }]);
+    assert.equal(result.refused?.reason, refusalReasons.ambiguous);
+    assert.deepEqual(result.series, []);
   });
 });
 
