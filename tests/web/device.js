@@ -626,6 +626,19 @@ export const seriesScenarios = [
     },
   },
   {
+    id: "idle-month",
+    title: "a month with no readings before an upload: the readings before it fit either month",
+    undated: true,
+    build() {
+      const device = new Device(37, "2026-12-01");
+      const [first] = uploadsInFolders(device, ["2027-01-10"]);
+      device.runUntil("2027-01-20", noon);
+      device.runUntil("2027-03-05", 0, true);
+      const [last] = uploadsInFolders(device, ["2027-03-10"]);
+      return { uploads: [last, first], apart: [null] };
+    },
+  },
+  {
     id: "late-newest",
     title: "an upload after an idle month dates its newest reading a month late; one reading after it",
     build() {

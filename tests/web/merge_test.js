@@ -177,6 +177,7 @@ describe("one series per device", () => {
       for (const chosen of [uploads, [...uploads].reverse()]) {
         const { series } = assertSeries(uploads, apart, chosen);
         if (dated !== undefined) assert.equal(series.reduce((sum, { dated: count }) => sum + count, 0), dated);
+        if (scenario.undated) assert.ok(series.every((one) => one.undated > 0 && one.dated === 0), "nothing dated");
         if (scenario.mostDated)
           for (const { gap, dated: count } of series) assert.ok(gap > 0 && count > gap / 2, `${count} of ${gap} dated`);
       }
