@@ -246,9 +246,11 @@ function placed(uploads) {
 }
 
 // The merged series of the uploads (each { name, bytes: the log's first 4096 bytes, rows: its
-// rows as read back }, only logs the program converted), or the refusal of the merge. A copy
-// is an upload that reads the same as one before it (`sameAs`): the same bytes as far as the
-// program reads.
+// rows as read back }, only logs the program converted), or the refusal of the merge:
+// { kind: "refused", upload, other, reason }, and with "cleared" `held`: { earlier, later,
+// earlierReadings, heldReadings }, how many of the earlier's readings the later still holds.
+// A copy { name, sameAs } reads the same as an upload chosen before it: the same bytes as far
+// as the program reads, whatever either holds past that.
 export function mergeUploads(uploads) {
   const { logs, copies } = placed(uploads);
   const steps = relations(logs);
@@ -383,7 +385,8 @@ function seriesOf(ordered, apart) {
 }
 
 // Why a series is apart from those before it, told against the nearest by date of their
-// uploads no later than its first: what the later of the two shows.
+// uploads no later than its first: { upload, other, reason }, and `held` as a refusal has it;
+// the reason from what the later of the two shows, never that they are one device.
 function apartFrom(before, chained) {
   const first = [...chained].sort(byDate)[0];
   const other = nearestBefore(before.flat(), first);
@@ -395,7 +398,11 @@ function apartFrom(before, chained) {
 // { refused, series: [{ uploads, rows, from, readings, printed, gap, gaps, dated, undated,
 // conflicts, apart }], empty, copies }. refused: null, or the refusal (as mergeUploads gives
 // one) of a pair that fits both ways round, when no series is given. An upload with no rows
-// joins no series (an empty ring fits any young one): `empty` names them.
+// joins no series (an empty ring fits any young one): `empty` names them. A series' rows,
+// from, gaps and conflicts are as mergeUploads gives them; `readings` holds every reading from
+// the first printed to the last in the device's order: { dated: false, row, upload } printed,
+// { dated: true, row } dated from the readings either side, { dated: false, row: null, stamp:
+// [day, hour, minute, second] } neither.
 export function mergeSeries(uploads) {
   const { logs, copies } = placed(uploads);
   const steps = relations(logs);

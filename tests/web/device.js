@@ -691,6 +691,32 @@ function writeScenarios(wasmModule, dir) {
     index.push(entry);
   }
   fs.writeFileSync(path.join(dir, "index.json"), `${JSON.stringify(index, null, 2)}\n`);
+  writeSeriesScenarios(rowsOf, path.join(dir, "series"));
+}
+
+// Every series scenario's uploads in DIR/ID/, at their paths (dated subfolders), each series'
+// CSV as DIR/ID/series-I.csv, and DIR/index.json: per scenario its folder, its files in the
+// order to choose them, the uploads with no rows, and per series in order its uploads, printed
+// readings, gap and CSV.
+function writeSeriesScenarios(rowsOf, dir) {
+  const index = [];
+  for (const scenario of seriesScenarios) {
+    const { uploads } = scenario.build();
+    const folder = path.join(dir, scenario.id);
+    for (const upload of uploads) {
+      fs.mkdirSync(path.dirname(path.join(folder, upload.name)), { recursive: true });
+      fs.writeFileSync(path.join(folder, upload.name), upload.bytes);
+    }
+    const { series, empty } = expectedSeries(uploads, rowsOf);
+    const told = series.map((one, at) => {
+      const csv = `${scenario.id}/series-${at + 1}.csv`;
+      fs.writeFileSync(path.join(dir, csv), one.csv);
+      return { uploads: one.uploads, readings: one.readings, gap: one.gap, csv };
+    });
+    const files = uploads.map((upload) => upload.name);
+    index.push({ scenario: scenario.id, title: scenario.title, files, empty, series: told });
+  }
+  fs.writeFileSync(path.join(dir, "index.json"), `${JSON.stringify(index, null, 2)}\n`);
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
