@@ -44,6 +44,25 @@ const calendar = (ms) => {
 const slotOf = ({ page, offset }) => (page - 1) * slotsPerPage + offset / slotSize;
 const fileDate = (ms) => new Date(ms).toISOString().slice(0, 10).replace(/-/g, "");
 
+// A header: the magic, the reference date (year, month, day) and the ring head.
+function writeHeader(bytes, [year, month, day], head) {
+  bytes.set(magic, 0);
+  bytes.set([day, month, year - firstYear], 35);
+  const offsetWord = head.offset | headOffsetNoise;
+  bytes.set([offsetWord & 0xff, offsetWord >> 8], 40);
+  bytes[43] = (head.page << 2) | headPageNoise;
+}
+
+// A log of one reading, dated by the header on its own day: the row the program prints for it
+// at its true time.
+export function logOfReading(reading) {
+  const bytes = new Uint8Array(logSize);
+  const head = { page: 1, offset: 0 };
+  bytes.set(reading.entry, head.page * pageSize);
+  writeHeader(bytes, reading.time.slice(0, 3), head);
+  return { name: "one-reading.dat", bytes };
+}
+
 export class Device {
   // start: the first day it records; head: the slot (page, offset) a new device's head names.
   constructor(seed, start, { page = 1, offset = 0, perDay = [3, 6] } = {}) {
@@ -108,7 +127,7 @@ export class Device {
     const date = new Date(reading.at);
     const printed = [date.getUTCDate(), date.getUTCHours(), date.getUTCMinutes(), date.getUTCSeconds()];
     const time = [...calendar(reading.at).slice(0, 2), ...printed];
-    this.readings.push({ day: printed[0], printed, time });
+    this.readings.push({ day: printed[0], printed, time, entry: reading.bytes });
     this.slots[slotOf(this.head)] = this.readings.length - 1;
   }
 
@@ -155,12 +174,8 @@ export class Device {
   // The log as an upload now would give it, with today as its reference date.
   upload(name) {
     const bytes = this.image.slice();
-    const [year, month, day] = calendar(this.clock);
-    bytes.set(magic, 0);
-    bytes.set([day, month, year - firstYear], 35);
-    const offsetWord = this.head.offset | headOffsetNoise;
-    bytes.set([offsetWord & 0xff, offsetWord >> 8], 40);
-    bytes[43] = (this.head.page << 2) | headPageNoise;
+    const reference = calendar(this.clock);
+    writeHeader(bytes, reference, this.head);
     return {
       name: name || `zurvo-${fileDate(this.clock)}.dat`,
       bytes,
@@ -169,7 +184,7 @@ export class Device {
       slots: [...this.slots],
       epoch: this.epoch,
       recorded: this.readings.length,
-      day,
+      day: reference[2],
       at: this.clock,
     };
   }
@@ -643,7 +658,9 @@ export const seriesScenarios = [
     title: "an upload after an idle month dates its newest reading a month late; one reading after it",
     build() {
       const device = new Device(36, "2027-03-01");
-      device.runUntil("2027-04-30", 23);
+      device.runUntil("2027-04-30", 22);
+      // The newest reading late in the day, so that the one after the next upload is earlier.
+      device.readAt("2027-04-30", 22, 30);
       device.runUntil("2027-05-30", noon, true);
       const late = device.upload("2027-05-30/telk.dat");
       device.readAt("2027-05-30", 15);

@@ -7,7 +7,16 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import { describe, test } from "node:test";
-import { converter, Device, expectedMerge, expectedSeries, heldReadings, scenarios, seriesScenarios } from "./device.js";
+import {
+  converter,
+  Device,
+  expectedMerge,
+  expectedSeries,
+  heldReadings,
+  logOfReading,
+  scenarios,
+  seriesScenarios,
+} from "./device.js";
 import { generator } from "./seeded.js";
 import { mergedCsv, mergeSeries, mergeUploads, refusalReasons, relationSteps } from "../../web/merge.js";
 import { ringHead, slotBytes, slotCount, stepsBack } from "../../web/ring.js";
@@ -182,6 +191,21 @@ describe("one series per device", () => {
           for (const { gap, dated: count } of series) assert.ok(gap > 0 && count > gap / 2, `${count} of ${gap} dated`);
       }
     });
+
+  test("a dated reading's row is the row the program prints for it at its true time", () => {
+    const { uploads } = seriesScenarios.find((scenario) => scenario.id === "two-sites-monthly").build();
+    const [series] = mergeSeries(given(uploads)).series;
+    const truth = expectedSeries(uploads, rowsOf).series[0];
+    const { readings } = truth.members[0].device;
+    let dated = 0;
+    for (const [index, reading] of series.readings.entries()) {
+      if (!reading.dated) continue;
+      const [row] = rowsOf(logOfReading(readings[truth.first + index]));
+      assert.equal(reading.row.line, row.line);
+      ++dated;
+    }
+    assert.ok(dated > 0, "readings dated");
+  });
 
   test("a series made of one upload's ring with its head moved: the order can't be told", () => {
     const [upload] = scenarios.find((scenario) => scenario.id === "month-ends").build().uploads;
