@@ -7,7 +7,7 @@
 // uploads that relations tie together, and refuses only where the bytes allow two orders.
 import { dateRun, datedLine } from "./dating.js";
 import { referenceFields } from "./log.js";
-import { ringFull, ringHead, rowSlots, slotBytes, slotColumns, slotCount, slotTime, slotWritten, stepsBack } from "./ring.js";
+import { ringFull, ringHead, rowSlots, slotAt, slotColumns, slotCount, slotSize, slotTime, slotWritten, stepsBack } from "./ring.js";
 import { compareFields, compareTimes, readRow } from "./rows.js";
 import { logReadLimit } from "./run.js";
 
@@ -33,8 +33,8 @@ export function mergedCsv(rows) {
   return rows.map((row) => row.line + lineEnd).join("");
 }
 
-// What the program reads of a file, as a key: files that read alike are one upload, whatever
-// they hold past it.
+// What the program reads of a file, as a string of its bytes: files that read alike are one
+// upload, whatever they hold past it; a slot's bytes are a part of it.
 const readKey = (bytes) => String.fromCharCode(...bytes.subarray(0, logReadLimit));
 
 // A 32-bit scramble, so that sums of scrambled values tell different slots apart.
@@ -53,8 +53,9 @@ function ringsOf(logs) {
   for (const log of logs) {
     const ids = new Int32Array(slotCount);
     const sums = new Float64Array(slotCount + 1);
+    log.read ??= readKey(log.bytes);
     for (let slot = 0; slot < slotCount; ++slot) {
-      const key = String.fromCharCode(...slotBytes(log.bytes, slot));
+      const key = log.read.substr(slotAt(slot), slotSize);
       if (!slotIds.has(key)) slotIds.set(key, slotIds.size);
       ids[slot] = slotIds.get(key);
       sums[slot + 1] = sums[slot] + scramble(ids[slot] * slotCount + slot);
@@ -230,15 +231,15 @@ function placed(uploads) {
   const copies = [];
   const firsts = new Map();
   for (const [chosen, upload] of uploads.entries()) {
-    const key = readKey(upload.bytes);
-    const same = firsts.get(key);
+    const read = readKey(upload.bytes);
+    const same = firsts.get(read);
     if (same) {
       copies.push({ name: upload.name, sameAs: same.name });
       continue;
     }
     const { bytes } = upload;
-    const log = { ...upload, chosen, index: logs.length, head: ringHead(bytes), reference: referenceFields(bytes) };
-    firsts.set(key, log);
+    const log = { ...upload, chosen, index: logs.length, head: ringHead(bytes), reference: referenceFields(bytes), read };
+    firsts.set(read, log);
     logs.push(log);
   }
   for (const log of logs) rowSlots(log.bytes, log.rows);

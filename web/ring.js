@@ -4,7 +4,7 @@
 // and previous are one step of arithmetic.
 
 export const slotCount = 357;
-const slotSize = 10;
+export const slotSize = 10;
 const pageSize = 512;
 const slotsPerPage = 51;
 const firstPage = 1;
@@ -42,9 +42,12 @@ export function ringHead(bytes) {
   return (page - firstPage) * slotsPerPage + offset / slotSize;
 }
 
+// Where a slot's ten bytes start in the log.
+export const slotAt = (slot) => (firstPage + Math.floor(slot / slotsPerPage)) * pageSize + (slot % slotsPerPage) * slotSize;
+
 // The ten bytes of a slot.
 export function slotBytes(bytes, slot) {
-  const at = (firstPage + Math.floor(slot / slotsPerPage)) * pageSize + (slot % slotsPerPage) * slotSize;
+  const at = slotAt(slot);
   return bytes.subarray(at, at + slotSize);
 }
 
