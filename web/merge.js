@@ -397,7 +397,7 @@ function apartFrom(before, chained) {
 // One series for each set of uploads that relations tie together (each upload as mergeUploads
 // takes it), in the order of their earliest reference date, ties by that upload's name:
 // { refused, series: [{ uploads, rows, from, readings, printed, gap, gaps, dated, undated,
-// conflicts, apart }], empty, copies }. refused: null, or the refusal (as mergeUploads gives
+// conflicts, apart }], empty, copies, gap, dated }, the last two over every series. refused: null, or the refusal (as mergeUploads gives
 // one) of a pair that fits both ways round, when no series is given. An upload with no rows
 // joins no series (an empty ring fits any young one): `empty` names them. A series' rows,
 // from, gaps and conflicts are as mergeUploads gives them; `readings` holds every reading from
@@ -412,9 +412,10 @@ export function mergeSeries(uploads) {
   const ambiguous = ambiguity(live, steps);
   const chains = ambiguous ? [] : chainsOf(live, steps);
   const refused = ambiguous || chains.reduce((found, chained) => found || misfit(chained, steps), null);
-  if (refused) return { refused, series: [], empty, copies };
+  if (refused) return { refused, series: [], empty, copies, gap: 0, dated: 0 };
   const series = chains.map((chained, index) =>
     seriesOf([...chained].sort(compareUploads), index ? apartFrom(chains.slice(0, index), chained) : null),
   );
-  return { refused: null, series, empty, copies };
+  const total = (field) => series.reduce((sum, one) => sum + one[field], 0);
+  return { refused: null, series, empty, copies, gap: total("gap"), dated: total("dated") };
 }
