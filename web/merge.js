@@ -35,7 +35,7 @@ export function mergedCsv(rows) {
 
 // What the program reads of a file, as a string of its bytes: files that read alike are one
 // upload, whatever they hold past it; a slot's bytes are a part of it.
-const readKey = (bytes) => String.fromCharCode(...bytes.subarray(0, logReadLimit));
+const readText = (bytes) => String.fromCharCode(...bytes.subarray(0, logReadLimit));
 
 // A 32-bit scramble, so that sums of scrambled values tell different slots apart.
 function scramble(value) {
@@ -53,7 +53,7 @@ function ringsOf(logs) {
   for (const log of logs) {
     const ids = new Int32Array(slotCount);
     const sums = new Float64Array(slotCount + 1);
-    log.read ??= readKey(log.bytes);
+    log.read ??= readText(log.bytes);
     for (let slot = 0; slot < slotCount; ++slot) {
       const key = log.read.substr(slotAt(slot), slotSize);
       if (!slotIds.has(key)) slotIds.set(key, slotIds.size);
@@ -231,7 +231,7 @@ function placed(uploads) {
   const copies = [];
   const firsts = new Map();
   for (const [chosen, upload] of uploads.entries()) {
-    const read = readKey(upload.bytes);
+    const read = readText(upload.bytes);
     const same = firsts.get(read);
     if (same) {
       copies.push({ name: upload.name, sameAs: same.name });
