@@ -4,7 +4,7 @@
 // and previous are one step of arithmetic.
 
 export const slotCount = 357;
-const slotSize = 10;
+export const slotSize = 10;
 const pageSize = 512;
 const slotsPerPage = 51;
 const firstPage = 1;
@@ -14,7 +14,15 @@ const headPageAt = 43;
 const headPageShift = 2;
 const headPageMask = 7;
 // Where a slot's fields lie in its ten bytes, and the stamp's fields.
+const levelAt = 0;
 const secondAt = 1;
+const codeAt = 4;
+const codeLength = 5;
+const codeTailAt = 9;
+const codeTailScale = 4;
+// Levels up to this one mean the reading's code is not usable, and its row shows none.
+const lastCodelessLevel = 8;
+const codelessColumns = '"           ", 0';
 const stampAt = 2;
 const dayShift = 11;
 const hourShift = 6;
@@ -34,16 +42,13 @@ export function ringHead(bytes) {
   return (page - firstPage) * slotsPerPage + offset / slotSize;
 }
 
+// Where a slot's ten bytes start in the log.
+export const slotAt = (slot) => (firstPage + Math.floor(slot / slotsPerPage)) * pageSize + (slot % slotsPerPage) * slotSize;
+
 // The ten bytes of a slot.
 export function slotBytes(bytes, slot) {
-  const at = (firstPage + Math.floor(slot / slotsPerPage)) * pageSize + (slot % slotsPerPage) * slotSize;
+  const at = slotAt(slot);
   return bytes.subarray(at, at + slotSize);
-}
-
-export function sameSlot(a, b, slot) {
-  const x = slotBytes(a, slot);
-  const y = slotBytes(b, slot);
-  return x.every((byte, index) => byte === y[index]);
 }
 
 // A slot's day, hour, minute and second, as its row prints them; day 0: never written.
@@ -53,9 +58,23 @@ export function slotTime(bytes, slot) {
   return [stamp >> dayShift, (stamp >> hourShift) & hourMask, stamp & minuteMask, entry[secondAt]];
 }
 
+// Whether a slot was ever written.
+export const slotWritten = (bytes, slot) => slotTime(bytes, slot)[0] !== 0;
+
+const hex = (value, width) => value.toString(16).toUpperCase().padStart(width, "0");
+
+// The code and level columns of a slot's row, as the program writes them after the time.
+export function slotColumns(bytes, slot) {
+  const entry = slotBytes(bytes, slot);
+  const level = entry[levelAt];
+  if (level <= lastCodelessLevel) return codelessColumns;
+  const code = [...entry.subarray(codeAt, codeAt + codeLength)].map((byte) => hex(byte, 2)).join("");
+  return `"${code}${hex(entry[codeTailAt] * codeTailScale, 1)}",${String(level).padStart(2, " ")}`;
+}
+
 // Whether every slot holds an entry: a ring that has taken a whole round of readings.
 export function ringFull(bytes) {
-  for (let slot = 0; slot < slotCount; ++slot) if (slotTime(bytes, slot)[0] === 0) return false;
+  for (let slot = 0; slot < slotCount; ++slot) if (!slotWritten(bytes, slot)) return false;
   return true;
 }
 

@@ -17,14 +17,20 @@ function monthLength(year, month) {
 
 // Milliseconds of UTC for a printed time that names a real moment, or null: the log has no
 // time zone, and UTC has no daylight-saving hour to skip or repeat.
-function calendarTime([year, month, day, hour, minute, second]) {
-  if (month < 1 || month > monthsPerYear || day < 1 || day > monthLength(year, month)) return null;
-  if (hour >= hoursPerDay || minute >= minutesPerHour || second >= secondsPerMinute) return null;
+function calendarTime(parts) {
+  if (!isCalendarTime(parts)) return null;
+  const [year, month, day, hour, minute, second] = parts;
   const when = new Date(0);
   // Set apart from the two-digit years that Date.UTC would move into the 1900s.
   when.setUTCFullYear(year, month - 1, day);
   when.setUTCHours(hour, minute, second, 0);
   return when.getTime();
+}
+
+// Whether a year, month, day, hour, minute and second name a real moment of the calendar.
+export function isCalendarTime([year, month, day, hour, minute, second]) {
+  if (month < 1 || month > monthsPerYear || day < 1 || day > monthLength(year, month)) return false;
+  return hour < hoursPerDay && minute < minutesPerHour && second < secondsPerMinute;
 }
 
 // One printed row: the date and time before the first comma, the code between quotes, the

@@ -19,23 +19,49 @@ const slotSize = 10;
 const ringSlots = 357;
 const magic = [0x6d, 0x6f, 0x66, 0x52]; // "mofR"
 const firstYear = 1996;
-const hourMs = 60 * 60 * 1000;
+const secondMs = 1000;
+const minuteMs = 60 * secondMs;
+const hourMs = 60 * minuteMs;
+const takeSpacing = 7 * minuteMs;
+const slotsPerPage = 51;
 const dayMs = 24 * hourMs;
 // The day's readings fall between these hours; an upload at noon leaves the afternoon's out.
 const firstHour = 6;
 const lastHour = 22;
 const noon = 12;
-// Bits the header's ring head carries beside the head itself, set so that a reader that does
-// not mask them reads another slot.
-const headOffsetNoise = 0xa000;
-const headPageNoise = 0x83;
+// Every bit the header's ring head carries beside the head itself (the offset word's upper
+// seven, the page byte's lower two and upper three), set so that a reader that masks any of
+// them in reads another slot.
+const headOffsetNoise = 0xfe00;
+const headPageNoise = 0xe3;
 
 const dayOf = (text) => Date.parse(`${text}T00:00:00Z`);
 const calendar = (ms) => {
   const date = new Date(ms);
   return [date.getUTCFullYear(), date.getUTCMonth() + 1, date.getUTCDate()];
 };
+// A head's place in the ring order.
+const slotOf = ({ page, offset }) => (page - 1) * slotsPerPage + offset / slotSize;
 const fileDate = (ms) => new Date(ms).toISOString().slice(0, 10).replace(/-/g, "");
+
+// A header: the magic, the reference date (year, month, day) and the ring head.
+function writeHeader(bytes, [year, month, day], head) {
+  bytes.set(magic, 0);
+  bytes.set([day, month, year - firstYear], 35);
+  const offsetWord = head.offset | headOffsetNoise;
+  bytes.set([offsetWord & 0xff, offsetWord >> 8], 40);
+  bytes[43] = (head.page << 2) | headPageNoise;
+}
+
+// A log of one reading, dated by the header on its own day: the row the program prints for it
+// at its true time.
+export function logOfReading(reading) {
+  const bytes = new Uint8Array(logSize);
+  const head = { page: 1, offset: 0 };
+  bytes.set(reading.entry, head.page * pageSize);
+  writeHeader(bytes, reading.time.slice(0, 3), head);
+  return { name: "one-reading.dat", bytes };
+}
 
 export class Device {
   // start: the first day it records; head: the slot (page, offset) a new device's head names.
@@ -46,7 +72,10 @@ export class Device {
     this.start = { page, offset };
     this.head = { ...this.start };
     this.readings = [];
-    this.ring = []; // reading numbers, newest first, as the slots from the head hold them
+    // The reading number each slot holds (in ring order, page 1 offset 0 first), or -1.
+    this.slots = new Array(ringSlots).fill(-1);
+    // Counts the clears and resets: uploads of one epoch share one ring's history.
+    this.epoch = 0;
     this.clock = dayOf(start);
     this.plannedDay = null;
     this.planned = [];
@@ -97,34 +126,65 @@ export class Device {
     this.image.set(reading.bytes, this.head.page * pageSize + this.head.offset);
     const date = new Date(reading.at);
     const printed = [date.getUTCDate(), date.getUTCHours(), date.getUTCMinutes(), date.getUTCSeconds()];
-    this.readings.push({ day: printed[0], printed });
-    this.ring.unshift(this.readings.length - 1);
-    this.ring.length = Math.min(this.ring.length, ringSlots);
+    const time = [...calendar(reading.at).slice(0, 2), ...printed];
+    this.readings.push({ day: printed[0], printed, time, entry: reading.bytes });
+    this.slots[slotOf(this.head)] = this.readings.length - 1;
+  }
+
+  // One reading at a moment ("YYYY-MM-DD", hour, minute), none before it since the clock.
+  readAt(day, hour, minute = 0) {
+    const at = dayOf(day) + hour * hourMs + minute * minuteMs;
+    this.runUntil(new Date(at).toISOString().slice(0, 10), (at % dayMs) / hourMs, true);
+    this.record({ at, bytes: this.entry(at) });
+    this.clock = at + secondMs;
+  }
+
+  // A number of readings from the clock on, a few minutes apart.
+  take(count) {
+    for (let taken = 0; taken < count; ++taken) {
+      this.clock += takeSpacing;
+      this.record({ at: this.clock, bytes: this.entry(this.clock) });
+    }
   }
 
   // Every slot emptied and the head back where a new device has it.
   clear() {
     this.image.fill(0, pageSize);
+    this.slots.fill(-1);
     this.head = { ...this.start };
-    this.ring = [];
+    ++this.epoch;
+  }
+
+  // The head moved to a slot (page, offset) with every slot kept, as a reset may leave it.
+  reset(page, offset) {
+    this.head = { page, offset };
+    ++this.epoch;
+  }
+
+  // The reading numbers the slots hold from the head on, newest first, up to an empty slot.
+  get ring() {
+    const ring = [];
+    for (let back = 0, slot = slotOf(this.head); back < ringSlots && this.slots[slot] >= 0; ++back) {
+      ring.push(this.slots[slot]);
+      slot = (slot + 1) % ringSlots;
+    }
+    return ring;
   }
 
   // The log as an upload now would give it, with today as its reference date.
   upload(name) {
     const bytes = this.image.slice();
-    const [year, month, day] = calendar(this.clock);
-    bytes.set(magic, 0);
-    bytes.set([day, month, year - firstYear], 35);
-    const offsetWord = this.head.offset | headOffsetNoise;
-    bytes.set([offsetWord & 0xff, offsetWord >> 8], 40);
-    bytes[43] = (this.head.page << 2) | headPageNoise;
+    const reference = calendar(this.clock);
+    writeHeader(bytes, reference, this.head);
     return {
       name: name || `zurvo-${fileDate(this.clock)}.dat`,
       bytes,
       device: this,
-      ring: [...this.ring],
+      ring: this.ring,
+      slots: [...this.slots],
+      epoch: this.epoch,
       recorded: this.readings.length,
-      day,
+      day: reference[2],
       at: this.clock,
     };
   }
@@ -163,10 +223,17 @@ export function expectedMerge(uploads, rowsOf) {
   }
   const numbers = [...held.keys()].sort((a, b) => a - b);
   const kept = numbers.map((number) => held.get(number)[0]);
+  // The device's readings that no row covers, each run after the printed row before it.
+  const unprinted = [];
+  for (const [index, number] of numbers.entries())
+    for (let missing = numbers[index - 1] + 1; index > 0 && missing < number; ++missing)
+      unprinted.push({ after: index - 1, number });
   return {
     csv: kept.map((row) => `${row.line}\r\n`).join(""),
     readings: numbers.length,
     uploads: distinct.length,
+    first: numbers[0],
+    unprinted,
     gap: numbers.length ? numbers.at(-1) - numbers[0] + 1 - numbers.length : 0,
     conflicts: numbers.reduce((sum, number) => {
       const [first, ...others] = held.get(number);
@@ -367,6 +434,244 @@ export const scenarios = [
   },
 ];
 
+// Scenarios of the mutation round's survivors: the edges a merge can get wrong by one.
+scenarios.push(
+  {
+    id: "one-between",
+    title: "one reading between two uploads",
+    gap: false,
+    build() {
+      const device = new Device(20, "2027-01-05");
+      device.runUntil("2027-01-20", noon);
+      const first = device.upload("zurvo-a.dat");
+      device.readAt("2027-01-20", 15);
+      const last = device.upload("zurvo-b.dat");
+      return { uploads: [last, first], premise: between(first, last) === 1 };
+    },
+  },
+  {
+    id: "one-missing",
+    title: "a single reading no upload printed",
+    gap: 1,
+    build() {
+      const device = new Device(21, "2026-12-20");
+      const [first] = uploadsOn(device, ["2027-01-31"]);
+      device.readAt("2027-01-31", 14);
+      device.readAt("2027-01-31", 16);
+      device.runUntil("2027-02-01", 0, true);
+      const [last] = uploadsOn(device, ["2027-02-10"]);
+      return { uploads: [first, last], premise: between(first, last) > 2 };
+    },
+  },
+  {
+    id: "ring-apart-bridged",
+    title: "two uploads exactly a ring of readings apart, bridged by a third",
+    gap: false,
+    build() {
+      const device = new Device(22, "2026-12-01");
+      device.runUntil("2027-02-10", noon);
+      const first = device.upload("zurvo-a.dat");
+      device.take(200);
+      const middle = device.upload("zurvo-b.dat");
+      device.take(ringSlots - 200);
+      const last = device.upload("zurvo-c.dat");
+      return { uploads: [first, last, middle], premise: between(first, last) === ringSlots };
+    },
+  },
+  {
+    id: "stranger-first",
+    title: "another device's upload dated before the device's own",
+    build() {
+      const device = new Device(26, "2026-12-01");
+      const [stranger] = uploadsOn(new Device(27, "2026-11-01"), ["2027-03-05"]);
+      stranger.name = "telk.dat";
+      const [first, last] = uploadsOn(device, ["2027-03-10", "2027-03-17"]);
+      return {
+        uploads: [first, last, stranger],
+        // Told against the device's upload nearest after it, as none came before.
+        refused: { upload: "telk.dat", reason: "device", other: first.name },
+        premise: stranger.ring.length === ringSlots,
+      };
+    },
+  },
+  {
+    id: "heads-one-apart",
+    title: "two new devices whose heads are one slot apart",
+    build() {
+      const [one, two] = [new Device(23, "2027-01-04"), new Device(24, "2027-01-04")];
+      one.readAt("2027-01-04", 9);
+      two.readAt("2027-01-04", 8);
+      two.readAt("2027-01-04", 10);
+      const uploads = [two.upload("zurvo-b.dat"), one.upload("zurvo-a.dat")];
+      return { uploads, refused: { upload: "zurvo-b.dat", reason: "cleared" }, premise: true };
+    },
+  },
+  {
+    id: "empty-beside-full",
+    title: "a new device's empty log dated before another device's full ring",
+    build() {
+      const fresh = new Device(28, "2027-03-01");
+      fresh.runUntil("2027-03-01", firstHour);
+      const empty = fresh.upload("zurvo-new.dat");
+      const [full] = uploadsOn(new Device(29, "2026-11-01"), ["2027-03-10"]);
+      full.name = "telk.dat";
+      return {
+        uploads: [full, empty],
+        refused: { upload: "telk.dat", reason: "far" },
+        premise: empty.ring.length === 0 && full.ring.length === ringSlots,
+      };
+    },
+  },
+  {
+    id: "reset",
+    title: "a device reset over its readings, the first of them overwritten",
+    build() {
+      const device = new Device(25, "2027-01-04", { page: 4, offset: 250 });
+      device.runUntil("2027-01-04", firstHour, true);
+      device.take(60);
+      const before = device.upload("zurvo-before.dat");
+      // The head put back one slot, onto the newest reading, which the next one overwrites.
+      device.reset(3, 170);
+      device.runUntil("2027-01-05", noon, true);
+      device.take(1);
+      const after = device.upload("zurvo-after.dat");
+      return {
+        uploads: [after, before],
+        // The reading overwritten is missing from the later ring, which no merge can tell.
+        overwritten: true,
+        refused: { upload: after.name, reason: "cleared" },
+        premise: before.ring.length === 60 && after.ring.length === 60,
+      };
+    },
+  },
+);
+
+// Of the earlier upload's readings (its written slots), how many the later still holds in the
+// same slot, from what the device did: the true count a "cleared" refusal gives.
+export function heldReadings(earlier, later) {
+  const written = earlier.slots.filter((number) => number >= 0);
+  const sameDevice = earlier.device === later.device;
+  const held = earlier.slots.filter((number, slot) => number >= 0 && sameDevice && later.slots[slot] === number);
+  return { earlierReadings: written.length, heldReadings: held.length };
+}
+
+// The uploads of several devices, or of one device's several rings, as the series a merge must
+// make of them, from the device's truth: uploads with rows, of one device and between the same
+// clears or resets, tied while fewer than a ring of readings come between one and the next;
+// in the order of their earliest upload's day, ties by its name. Each series as expectedMerge
+// gives it, with its uploads, and the names of the uploads with no rows.
+export function expectedSeries(uploads, rowsOf) {
+  const distinct = [...new Set(uploads.map((upload) => upload.original || upload))];
+  const groups = [];
+  for (const upload of [...distinct].sort((a, b) => a.recorded - b.recorded)) {
+    if (rowsOf(upload).length === 0) continue;
+    const group = groups.find(({ members }) => {
+      const last = members.at(-1);
+      return last.device === upload.device && last.epoch === upload.epoch && upload.recorded - last.recorded < ringSlots;
+    });
+    if (group) group.members.push(upload);
+    else groups.push({ members: [upload] });
+  }
+  const earliest = (members) => [...members].sort(byDay)[0];
+  groups.sort((a, b) => byDay(earliest(a.members), earliest(b.members)));
+  return {
+    series: groups.map(({ members }) => ({ ...expectedMerge(members, rowsOf), members })),
+    empty: distinct.filter((upload) => rowsOf(upload).length === 0).sort(byDay).map((upload) => upload.name),
+  };
+}
+
+// Uploads by their reference day, then name.
+function byDay(a, b) {
+  const [x, y] = [fileDate(a.at), fileDate(b.at)];
+  return x < y ? -1 : x > y ? 1 : a.name < b.name ? -1 : a.name > b.name ? 1 : 0;
+}
+
+// The day of each month from one month to another ("YYYY-MM"), as "YYYY-MM-DD".
+function monthly(from, to, day) {
+  const days = [];
+  for (let at = dayOf(`${from}-01`); at <= dayOf(`${to}-01`); at = Date.UTC(calendar(at)[0], calendar(at)[1], 1))
+    days.push(`${new Date(at).toISOString().slice(0, 7)}-${String(day).padStart(2, "0")}`);
+  return days;
+}
+
+// Uploads named as a folder of dated subfolders names them: DAY/NAME.
+function uploadsInFolders(device, days, name = "telk.dat", hour = noon) {
+  return uploadsOn(device, days, hour).map((upload) => {
+    upload.name = `${fileDate(upload.at).replace(/^(\d{4})(\d{2})(\d{2})$/, "$1-$2-$3")}/${name}`;
+    return upload;
+  });
+}
+
+// Each: uploads of several devices or rings in the order chosen, and why each series after the
+// first is apart from those before it.
+export const seriesScenarios = [
+  {
+    id: "two-sites-monthly",
+    title: "two devices, each uploaded on the 10th of each month, their first uploads on one day",
+    mostDated: true,
+    build() {
+      const site = new Device(31, "2026-08-01");
+      const other = new Device(32, "2026-07-15", { page: 3, offset: 120 });
+      const first = uploadsInFolders(site, monthly("2026-11", "2027-06", 10));
+      const second = uploadsInFolders(other, monthly("2026-11", "2027-06", 10), "site2/telk.dat");
+      return { uploads: [...first, ...second], apart: [null, "device"] };
+    },
+  },
+  {
+    id: "weekly-cleared",
+    title: "weekly uploads, the device cleared and uploaded empty, then weekly again",
+    build() {
+      const device = new Device(33, "2026-12-20");
+      const before = uploadsInFolders(device, everyDays("2027-01-04", "2027-03-01", 7));
+      device.runUntil("2027-03-03", firstHour);
+      device.clear();
+      const empty = device.upload("2027-03-03/telk.dat");
+      const after = uploadsInFolders(device, everyDays("2027-03-08", "2027-04-26", 7));
+      return { uploads: [...after, empty, ...before], apart: [null, "cleared"] };
+    },
+  },
+  {
+    id: "irregular",
+    title: "irregular uploads, two on a 31st, and another device's weekly ones",
+    build() {
+      const device = new Device(34, "2026-11-01");
+      const uploads = uploadsInFolders(device, ["2027-01-03", "2027-01-31", "2027-02-17", "2027-03-31", "2027-05-02"]);
+      const stranger = uploadsInFolders(new Device(35, "2026-10-01"), everyDays("2027-02-20", "2027-04-10", 7), "b/telk.dat");
+      return { uploads: [...stranger, ...uploads], apart: [null, "device"] };
+    },
+  },
+  {
+    id: "idle-month",
+    title: "a month with no readings before an upload: the readings before it fit either month",
+    undated: true,
+    build() {
+      const device = new Device(37, "2026-12-01");
+      const [first] = uploadsInFolders(device, ["2027-01-10"]);
+      device.runUntil("2027-01-20", noon);
+      device.runUntil("2027-03-05", 0, true);
+      const [last] = uploadsInFolders(device, ["2027-03-10"]);
+      return { uploads: [last, first], apart: [null] };
+    },
+  },
+  {
+    id: "late-newest",
+    title: "an upload after an idle month dates its newest reading a month late; one reading after it",
+    build() {
+      const device = new Device(36, "2027-03-01");
+      device.runUntil("2027-04-30", 22);
+      // The newest reading late in the day, so that the one after the next upload is earlier.
+      device.readAt("2027-04-30", 22, 30);
+      device.runUntil("2027-05-30", noon, true);
+      const late = device.upload("2027-05-30/telk.dat");
+      device.readAt("2027-05-30", 15);
+      device.readAt("2027-05-31", 9);
+      device.runUntil("2027-06-01", 0, true);
+      const [next] = uploadsInFolders(device, ["2027-06-10"]);
+      return { uploads: [next, late], apart: [null], dated: 1 };
+    },
+  },
+];
+
 // The module's rows for an upload, converted once.
 export function converter(wasmModule) {
   const converted = new Map();
@@ -401,6 +706,32 @@ function writeScenarios(wasmModule, dir) {
       Object.assign(entry, { merge: "done", gap, readings, uploads: distinct, csv: `${scenario.id}/merged.csv` });
     }
     index.push(entry);
+  }
+  fs.writeFileSync(path.join(dir, "index.json"), `${JSON.stringify(index, null, 2)}\n`);
+  writeSeriesScenarios(rowsOf, path.join(dir, "series"));
+}
+
+// Every series scenario's uploads in DIR/ID/, at their paths (dated subfolders), each series'
+// CSV as DIR/ID/series-I.csv, and DIR/index.json: per scenario its folder, its files in the
+// order to choose them, the uploads with no rows, and per series in order its uploads, printed
+// readings, gap and CSV.
+function writeSeriesScenarios(rowsOf, dir) {
+  const index = [];
+  for (const scenario of seriesScenarios) {
+    const { uploads } = scenario.build();
+    const folder = path.join(dir, scenario.id);
+    for (const upload of uploads) {
+      fs.mkdirSync(path.dirname(path.join(folder, upload.name)), { recursive: true });
+      fs.writeFileSync(path.join(folder, upload.name), upload.bytes);
+    }
+    const { series, empty } = expectedSeries(uploads, rowsOf);
+    const told = series.map((one, at) => {
+      const csv = `${scenario.id}/series-${at + 1}.csv`;
+      fs.writeFileSync(path.join(dir, csv), one.csv);
+      return { uploads: one.uploads, readings: one.readings, gap: one.gap, csv };
+    });
+    const files = uploads.map((upload) => upload.name);
+    index.push({ scenario: scenario.id, title: scenario.title, files, empty, series: told });
   }
   fs.writeFileSync(path.join(dir, "index.json"), `${JSON.stringify(index, null, 2)}\n`);
 }

@@ -1,11 +1,27 @@
 // The merge of several uploads under node: each scenario's uploads of the simulated device
 // converted by the module itself, merged, and held byte for byte against what the device says
-// the merge must give (or the refusal it must make):
+// the merge must give (or the refusal it must make); the relations found by hashing against a
+// slot-by-slot walk; one series per device, and the readings no upload printed dated only
+// where the device's true time is the one that fits:
 //   node merge_test.js MODULE.wasm
+import assert from "node:assert/strict";
 import fs from "node:fs";
-import { converter, expectedMerge, scenarios } from "./device.js";
-import { mergedCsv, mergeUploads, refusalReasons } from "../../web/merge.js";
+import { describe, test } from "node:test";
+import {
+  converter,
+  Device,
+  expectedMerge,
+  expectedSeries,
+  heldReadings,
+  logOfReading,
+  scenarios,
+  seriesScenarios,
+} from "./device.js";
+import { generator } from "./seeded.js";
+import { mergedCsv, mergeSeries, mergeUploads, refusalReasons, relationSteps } from "../../web/merge.js";
+import { ringHead, slotBytes, slotCount, stepsBack } from "../../web/ring.js";
 import { texts } from "../../web/texts.js";
+import "./dating_test.js";
 
 const moduleFile = process.argv[2];
 if (!moduleFile) {
@@ -23,89 +39,243 @@ function orders(items) {
   });
 }
 
-// The first difference between what the merge gave and what was expected, or "".
-function mergeProblem(result, expected) {
-  if (result.kind !== "merged") return `refused ${result.upload} (${result.reason}, against ${result.other})`;
-  const got = mergedCsv(result.rows);
-  if (got !== expected.csv) {
-    const [gotLines, lines] = [got, expected.csv].map((csv) => csv.split("\r\n"));
-    const line = lines.findIndex((text, index) => text !== gotLines[index]);
-    const [gotLine, expectedLine] = [gotLines[line], lines[line]].map((text) => JSON.stringify(text));
-    return `merged CSV differs at line ${line + 1}: ${gotLine}, expected ${expectedLine}`;
-  }
-  for (const field of ["readings", "uploads", "gap"])
-    if (result[field] !== expected[field]) return `${field} ${result[field]}, expected ${expected[field]}`;
-  const counted = result.gaps.reduce((sum, gap) => sum + gap.readings, 0);
-  if (counted !== result.gap) return `the gaps add up to ${counted}, the gap is ${result.gap}`;
+const given = (uploads) => uploads.map((upload) => ({ name: upload.name, bytes: upload.bytes, rows: rowsOf(upload) }));
+const namesOf = (uploads) => uploads.map((upload) => upload.name).join(", ");
+
+// Every order of a few uploads; of more, the order given and its reverse.
+const triedOrders = (uploads) => (uploads.length <= everyOrderUpTo ? orders(uploads) : [uploads, [...uploads].reverse()]);
+
+// The device's runs of unprinted readings, as the merge's gaps tell them.
+function expectedGaps(expected) {
+  const runs = [];
+  for (const { after } of expected.unprinted)
+    if (runs.at(-1)?.after === after) runs.at(-1).readings++;
+    else runs.push({ after, readings: 1 });
+  return runs;
+}
+
+// A merged result (mergeUploads' or one series of mergeSeries) against the device's truth.
+function assertMerged(result, expected, chosen) {
+  const at = ` (chosen as ${chosen})`;
+  assert.equal(mergedCsv(result.rows), expected.csv, `the merged rows${at}`);
+  assert.deepEqual(result.gaps, expectedGaps(expected), `the runs no upload printed${at}`);
+  assert.equal(result.gap, expected.unprinted.length, `the gap${at}`);
   const { conflicts } = result;
-  if (conflicts.length !== expected.conflicts) return `${conflicts.length} conflicts, expected ${expected.conflicts}`;
-  const unkept = conflicts.find(({ index, kept, other }) => result.rows[index] !== kept || kept.line === other.line);
-  return unkept ? `a conflict that is none, or whose kept row is not the series': ${unkept.kept.line}` : "";
-}
-
-function refusalProblem(result, refused) {
-  if (result.kind !== "refused") return `merged ${result.readings} readings, expected a refusal of ${refused.upload}`;
-  if (result.upload !== refused.upload || result.reason !== refused.reason)
-    return `refused ${result.upload} (${result.reason}), expected ${refused.upload} (${refused.reason})`;
-  return "";
-}
-
-// A scenario's problems, a fault of the merge or of the device thrown in it among them.
-function scenarioProblems(scenario) {
-  try {
-    return runScenario(scenario);
-  } catch (error) {
-    return { problems: [`stopped: ${error.message}`] };
+  assert.equal(conflicts.length, expected.conflicts, `the conflicts${at}`);
+  for (const { index, kept, other } of conflicts) {
+    assert.equal(result.rows[index], kept, `a conflict's kept row is the series'${at}`);
+    assert.notEqual(kept.line, other.line, `a conflict that is none${at}`);
   }
 }
 
-function runScenario(scenario) {
-  const { uploads, refused, premise } = scenario.build();
-  const problems = [];
-  if (!premise) problems.push("the device did not do what the scenario is about");
-  const expected = refused ? null : expectedMerge(uploads, rowsOf);
-  if (expected && scenario.gap !== undefined && scenario.gap !== expected.gap > 0)
-    problems.push(`the device left ${expected.gap} readings undated`);
-  // Every order of a few uploads; of more, the order given and its reverse.
-  const tried = uploads.length <= everyOrderUpTo ? orders(uploads) : [uploads, [...uploads].reverse()];
-  for (const chosen of tried) {
-    const given = chosen.map((upload) => ({ name: upload.name, bytes: upload.bytes, rows: rowsOf(upload) }));
-    const result = mergeUploads(given);
-    const problem = refused ? refusalProblem(result, refused) : mergeProblem(result, expected);
-    if (problem) problems.push(`${problem} (chosen as ${chosen.map((upload) => upload.name).join(", ")})`);
+// A "cleared" refusal or relation holds as many of the earlier's readings as the device says.
+function assertHeld(held, uploads) {
+  const byName = (name) => uploads.find((upload) => upload.name === name);
+  const { earlierReadings, heldReadings: count } = held;
+  assert.deepEqual({ earlierReadings, heldReadings: count }, heldReadings(byName(held.earlier), byName(held.later)));
+}
+
+describe("the merge against the simulated device", () => {
+  for (const scenario of scenarios)
+    test(`${scenario.id}: ${scenario.title}`, () => {
+      const { uploads, refused, premise } = scenario.build();
+      assert.ok(premise, "the device did what the scenario is about");
+      const expected = refused ? null : expectedMerge(uploads, rowsOf);
+      if (typeof scenario.gap === "number") assert.equal(expected.gap, scenario.gap, "the device's gap");
+      else if (scenario.gap !== undefined) assert.equal(expected.gap > 0, scenario.gap, "whether the device leaves a gap");
+      for (const chosen of triedOrders(uploads)) {
+        const result = mergeUploads(given(chosen));
+        if (!refused) {
+          assert.equal(result.kind, "merged", `refused ${result.upload} (${result.reason}) (chosen as ${namesOf(chosen)})`);
+          assert.equal(result.readings, expected.readings);
+          assert.equal(result.uploads, expected.uploads);
+          assertMerged(result, expected, namesOf(chosen));
+          continue;
+        }
+        const { kind, upload, reason, other } = result;
+        const told = { kind, upload, reason, ...(refused.other && { other }) };
+        assert.deepEqual(told, { kind: "refused", ...refused }, `chosen as ${namesOf(chosen)}`);
+        if (reason === refusalReasons.cleared) assertHeld(result.held, uploads);
+        else assert.equal(result.held, undefined, "only a cleared refusal counts what is held");
+      }
+    });
+
+  test("the reset device's later upload holds all but one of the earlier's readings", () => {
+    const { uploads } = scenarios.find((scenario) => scenario.id === "reset").build();
+    const { held } = mergeUploads(given(uploads));
+    assert.deepEqual(held, { earlier: "zurvo-before.dat", later: "zurvo-after.dat", earlierReadings: 60, heldReadings: 59 });
+  });
+
+  test("files that read alike count once, as copies of the first chosen", () => {
+    const { uploads } = scenarios.find((scenario) => scenario.id === "twice").build();
+    const [first, second] = uploads;
+    // Past what the program reads, the two differ.
+    const longer = { name: "longer.dat", bytes: Uint8Array.of(...first.bytes, 1, 2, 3), rows: rowsOf(first) };
+    const result = mergeUploads([...given([first, second]), longer]);
+    assert.deepEqual(result.copies, [{ name: "longer.dat", sameAs: first.name }]);
+  });
+});
+
+// Every reading of a series, from its first printed to its last, against the device: a dated
+// one at the device's true time, an undated one with its day and time.
+function assertDatedTruly(series, truth) {
+  const { device } = truth.members[0];
+  assert.equal(series.readings.length, series.printed + series.gap, "every reading of the series once");
+  for (const [index, reading] of series.readings.entries()) {
+    const { time, printed } = device.readings[truth.first + index];
+    if (reading.dated) assert.deepEqual(reading.row.parts, time, `reading ${index + 1} dated at the device's time`);
+    else if (!reading.row) assert.deepEqual(reading.stamp, printed, `reading ${index + 1}'s day and time`);
   }
-  const merged = () => {
-    const { readings, uploads: distinct, gap, conflicts } = expected;
-    return `${readings} readings from ${distinct} uploads, gap ${gap}, ${conflicts} conflicts`;
+  const dated = series.readings.filter((reading) => reading.dated).length;
+  assert.deepEqual([series.dated, series.undated], [dated, series.gap - dated], "the dated and undated counts");
+}
+
+// The series the merge makes of some uploads, against the device's: which uploads each holds,
+// its rows, gap and conflicts, its readings' dates, and why it is apart from those before it.
+// With `overwritten`, only which uploads each series holds and why they are apart: a reading
+// overwritten by a reset is missing from the device's order as the later ring shows it.
+function assertSeries(uploads, apart, chosen, overwritten = false) {
+  const expected = expectedSeries(uploads, rowsOf);
+  const result = mergeSeries(given(chosen));
+  assert.equal(result.refused, null, "no refusal");
+  assert.deepEqual(result.empty, expected.empty, "the uploads with no rows");
+  assert.deepEqual(result.series.map((series) => series.apart?.reason ?? null), apart, "why the series are apart");
+  // An upload by its name in the choice, as the one of those that read alike chosen first.
+  const original = (name) => {
+    const upload = chosen.find((candidate) => candidate.name === name);
+    return upload.original || upload;
   };
-  const outcome = refused ? `refused ${refused.upload} (${refused.reason})` : merged();
-  return { problems, outcome: `${outcome}${tried.length > 1 ? ` in ${tried.length} orders` : ""}` };
-}
-
-// The page words every refusal and both languages say the same things.
-function textProblems() {
-  const problems = [];
-  const keys = (object) => Object.keys(object).sort().join(" ");
-  for (const [language, { merge }] of Object.entries(texts)) {
-    if (!merge) problems.push(`${language} has no merge texts`);
-    else if (keys(merge) !== keys(texts.ja.merge) || keys(merge.reasons) !== keys(texts.ja.merge.reasons))
-      problems.push(`${language}'s merge texts are not Japanese's`);
-    else for (const reason of Object.values(refusalReasons))
-      if (typeof merge.reasons[reason] !== "function") problems.push(`${language} has no words for "${reason}"`);
+  for (const [index, series] of result.series.entries()) {
+    const truth = expected.series[index];
+    const held = series.uploads.map(original);
+    assert.ok(held.length === truth.members.length && held.every((upload) => truth.members.includes(upload)), `series ${index + 1}'s uploads`);
+    if (series.apart?.reason === refusalReasons.cleared) assertHeld(series.apart.held, uploads);
+    if (overwritten) continue;
+    assert.equal(series.printed, truth.readings);
+    assertMerged(series, truth, namesOf(chosen));
+    assertDatedTruly(series, truth);
   }
-  return problems;
+  return result;
 }
 
-let failures = 0;
-for (const scenario of scenarios) {
-  const { problems, outcome } = scenarioProblems(scenario);
-  failures += problems.length ? 1 : 0;
-  for (const problem of problems.slice(0, 3)) console.log(`FAIL merge ${scenario.id}: ${problem}`);
-  if (!problems.length) console.log(`ok merge ${scenario.id}: ${outcome}`);
+// Why each series of a merge scenario is apart from those before it.
+const apartIn = {
+  "two-devices": [null, "device"],
+  cleared: [null, "cleared"],
+  "cleared-uploaded": [null, "cleared"],
+  "two-new-devices": [null, "cleared"],
+  "empty-logs": [],
+  "whole-ring": [null, "far"],
+  "stranger-first": [null, "device"],
+  "heads-one-apart": [null, "cleared"],
+  "empty-beside-full": [null],
+  reset: [null, "cleared"],
+};
+
+describe("one series per device", () => {
+  for (const scenario of scenarios)
+    test(`${scenario.id}: ${scenario.title}`, () => {
+      const { uploads, overwritten } = scenario.build();
+      for (const chosen of [uploads, [...uploads].reverse()])
+        assertSeries(uploads, apartIn[scenario.id] ?? [null], chosen, overwritten);
+    });
+
+  for (const scenario of seriesScenarios)
+    test(`${scenario.id}: ${scenario.title}`, () => {
+      const { uploads, apart, dated } = scenario.build();
+      for (const chosen of [uploads, [...uploads].reverse()]) {
+        const { series } = assertSeries(uploads, apart, chosen);
+        if (dated !== undefined) assert.equal(series.reduce((sum, { dated: count }) => sum + count, 0), dated);
+        if (scenario.undated) assert.ok(series.every((one) => one.undated > 0 && one.dated === 0), "nothing dated");
+        if (scenario.mostDated)
+          for (const { gap, dated: count } of series) assert.ok(gap > 0 && count > gap / 2, `${count} of ${gap} dated`);
+      }
+    });
+
+  test("a dated reading's row is the row the program prints for it at its true time", () => {
+    const { uploads } = seriesScenarios.find((scenario) => scenario.id === "two-sites-monthly").build();
+    const [series] = mergeSeries(given(uploads)).series;
+    const truth = expectedSeries(uploads, rowsOf).series[0];
+    const { readings } = truth.members[0].device;
+    let dated = 0;
+    for (const [index, reading] of series.readings.entries()) {
+      if (!reading.dated) continue;
+      const [row] = rowsOf(logOfReading(readings[truth.first + index]));
+      assert.equal(reading.row.line, row.line);
+      ++dated;
+    }
+    assert.ok(dated > 0, "readings dated");
+  });
+
+  test("a series made of one upload's ring with its head moved: the order can't be told", () => {
+    const [upload] = scenarios.find((scenario) => scenario.id === "month-ends").build().uploads;
+    const moved = Uint8Array.from(upload.bytes);
+    // The same slots, the head one slot older: each fits the other, with readings between.
+    const head = ringHead(moved) + 1;
+    moved[40] = ((head % 51) * 10) & 0xff;
+    moved[41] = ((head % 51) * 10) >> 8;
+    moved[43] = (Math.floor(head / 51) + 1) << 2;
+    const rows = rowsOf({ name: "moved", bytes: moved });
+    const result = mergeSeries([...given([upload]), { name: "moved.dat", bytes: moved, rows }]);
+    assert.equal(result.refused?.reason, refusalReasons.ambiguous);
+    assert.deepEqual(result.series, []);
+  });
+});
+
+// The relation the merge must find, walked slot by slot as the merge once did: b follows a by k
+// readings when b's slots, but for its k newest, are a's.
+function walkedSteps(a, b) {
+  const steps = stepsBack(ringHead(a), ringHead(b));
+  for (let back = steps; back < slotCount; ++back) {
+    const slot = (ringHead(b) + back) % slotCount;
+    if (!slotBytes(a, slot).every((byte, index) => byte === slotBytes(b, slot)[index])) return -1;
+  }
+  return steps;
 }
-const wordless = textProblems();
-for (const problem of wordless) console.log(`FAIL merge texts: ${problem}`);
-const passed = scenarios.length - failures;
-const textsSaid = wordless.length ? "; texts missing" : "";
-console.log(`merge: ${passed} of ${scenarios.length} scenarios as the device expects${textsSaid}`);
-process.exit(failures || wordless.length ? 1 : 0);
+
+// Uploads of a few devices on random days, some cleared, each now and then with one byte of a
+// slot changed, so that rings agree on all but a slot.
+function randomUploads(seed) {
+  const random = generator(seed);
+  const uploads = [];
+  for (let index = 0; index < 3; ++index) {
+    const device = new Device(seed * 10 + index, "2026-11-01", { page: 1 + random(7), offset: 10 * random(51), perDay: [0, 4] });
+    for (let day = 0; day < 120; day += 1 + random(20)) {
+      device.runUntil(new Date(Date.UTC(2026, 11, 1 + day)).toISOString().slice(0, 10), random(24), random(6) === 0);
+      if (random(15) === 0) device.clear();
+      const upload = device.upload(`u${uploads.length}.dat`);
+      if (random(4) === 0) upload.bytes[512 * (1 + random(7)) + random(510)] ^= 1 << random(8);
+      uploads.push(upload);
+      if (random(5) === 0) uploads.push({ ...upload, name: `u${uploads.length}.dat` });
+    }
+  }
+  return uploads;
+}
+
+test("the relations found by hashing are those a slot-by-slot walk finds", () => {
+  let related = 0;
+  for (let seed = 1; seed <= 40; ++seed) {
+    const uploads = randomUploads(seed);
+    const found = relationSteps(uploads);
+    for (const [a, first] of uploads.entries())
+      for (const [b, second] of uploads.entries()) {
+        if (a === b) continue;
+        const walked = walkedSteps(first.bytes, second.bytes);
+        assert.equal(found[a][b], walked, `seed ${seed}: ${first.name} then ${second.name}`);
+        related += walked >= 0 ? 1 : 0;
+      }
+  }
+  // The random logs must relate often enough for the comparison to mean something.
+  assert.ok(related > 1000, `only ${related} related pairs`);
+});
+
+test("the page words every refusal in both languages", () => {
+  const keys = (object) => Object.keys(object).sort();
+  for (const [language, { merge }] of Object.entries(texts)) {
+    assert.ok(merge, `${language} has merge texts`);
+    assert.deepEqual(keys(merge), keys(texts.ja.merge), `${language}'s merge texts are Japanese's`);
+    for (const reason of Object.values(refusalReasons))
+      assert.equal(typeof merge.reasons[reason], "function", `${language} has words for "${reason}"`);
+  }
+});
+
