@@ -1,29 +1,16 @@
 // The page's own modules under node, case by case: rows read back as printed (every width a
 // field can print at, and which printed times are calendar times), the step back in time, the
 // reference date, and the WebAssembly module's guards on what the page hands it.
-//   node module_test.js MODULE.wasm CASES_DIR
+//   ZURVODAT_WASM=MODULE.wasm ZURVODAT_CASES=CASES_DIR node --test module_test.js
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
+import test from "node:test";
 import { referenceDate } from "../../web/log.js";
 import { dateRangeName, firstStepBack, readRow, readRows } from "../../web/rows.js";
+import { fromEnvironment } from "./inputs.js";
 
-const [moduleFile, casesDir] = process.argv.slice(2);
-if (!casesDir) {
-  console.error("usage: node module_test.js MODULE.wasm CASES_DIR");
-  process.exit(2);
-}
-
-let failures = 0;
-function test(name, body) {
-  try {
-    body();
-    console.log(`ok ${name}`);
-  } catch (error) {
-    failures++;
-    console.log(`FAIL ${name}: ${error.message}`);
-  }
-}
+const [moduleFile, casesDir] = fromEnvironment("ZURVODAT_WASM", "ZURVODAT_CASES");
 
 const coded = (time) => `${time},"0123456789C",12`;
 test("rows read as printed, calendar time or not", () => {
@@ -126,6 +113,3 @@ test("the module's guards on the command line", () => {
   assert.deepEqual(runRaw(cut, 2).err, usage.err, "a cut-off last argument");
   assert.equal(runRaw(encoder.encode("zurvodat\0-c\0"), 2).err, "zurvo.dat: No such file or directory\r\n");
 });
-
-console.log(`modules: ${failures === 0 ? "all passed" : `${failures} failed`}`);
-process.exit(failures === 0 ? 0 : 1);

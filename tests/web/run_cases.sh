@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The page's suite: the end-to-end table against the WebAssembly module under node, byte for
-# byte, the page's modules case by case, the page's help against the module's usage screen, the
-# sheet and its zip read back (tests/web/sheet_test.js), and the merge of several uploads against
-# a simulated device; then the page itself in headless Chromium (tests/web/browser_test.js),
-# opened from disk:
+# The page's suite: the sheet and its zip read back (tests/web/sheet_test.js), the merge of
+# several uploads against a simulated device, the page itself in headless Chromium
+# (tests/web/browser_test.js), opened from disk; then, under node's test runner, the end-to-end
+# table against the WebAssembly module, byte for byte, the page's modules case by case, the
+# page's help against the module's usage screen, and the page's texts in both languages:
 #   run_cases.sh WRITE_CASES BUILD_DIR WORK_DIR
 # BUILD_DIR is the web preset's, with zurvodat.wasm and zurvodat.html. The merge's scenario
 # files are left in WORK_DIR/merge/ (their index.json says what each expects), the browser's
@@ -17,23 +17,16 @@ write_cases=$1
 build=$2
 work=$3
 here=$(dirname "$0")
-# Limits for a module or a browser that stops answering; the runs themselves take seconds.
+# Limits for a module or a browser that stops answering; the runs themselves take seconds. A
+# node test that stops answering fails with its name within its own limit, well inside the
+# limit of the whole run.
 node_limit=60
+test_limit_ms=20000
 browser_limit=300
 
 remove_tree "$work"
 "$write_cases" "$work/cases"
 require_table "$work/cases"
-bounded "$node_limit" "the module's runs under node" \
-    node "$here/run_cases.js" "$build/zurvodat.wasm" "$work/cases" </dev/null || {
-    echo "FAIL web: the module's runs under node did not finish (status $?)"
-    exit 1
-}
-check_table "$work/cases" wasm
-bounded "$node_limit" "the page's modules under node" \
-    node "$here/module_test.js" "$build/zurvodat.wasm" "$work/cases" </dev/null
-bounded "$node_limit" "the page's help under node" \
-    node "$here/help_test.js" "$build/zurvodat.wasm" </dev/null
 bounded "$node_limit" "the sheet under node" node "$here/sheet_test.js" </dev/null
 bounded "$node_limit" "the merge of uploads under node" \
     node "$here/merge_test.js" "$build/zurvodat.wasm" </dev/null
@@ -43,3 +36,9 @@ bounded "$node_limit" "the merge's scenario files" \
 bounded "$browser_limit" "the page in Chromium" node "$here/browser_test.js" \
     "${CHROMIUM:-chromium}" "$build/zurvodat.html" "$work/cases" "$work/merge" "$work/browser" </dev/null
 echo "web: screenshots in $work/browser/"
+# Last, so that the log ends with the test runner's summary. node --test gives its files no
+# arguments: they find the module and the table in the environment.
+bounded "$node_limit" "the module and the page's modules under node" \
+    env ZURVODAT_WASM="$build/zurvodat.wasm" ZURVODAT_CASES="$work/cases" \
+    node --test --test-reporter=spec --test-timeout="$test_limit_ms" "$here/run_cases.js" \
+    "$here/module_test.js" "$here/help_test.js" "$here/texts_test.js" </dev/null
