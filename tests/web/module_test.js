@@ -15,25 +15,30 @@ const [moduleFile, casesDir] = fromEnvironment("ZURVODAT_WASM", "ZURVODAT_CASES"
 const coded = (time) => `${time},"0123456789C",12`;
 test("rows read as printed, calendar time or not", () => {
   const cases = [
-    // printed time, whether it names a real moment
-    ["1998/03/14 09:30:07", true],
-    ["1996/02/29 23:59:59", true],
-    ["1998/02/30 10:00:00", false],
-    ["1998/00/10 08:00:00", false],
-    ["1998/13/10 08:00:00", false],
-    ["1998/255/10 08:00:00", false],
-    ["1998/02/14 31:05:06", false],
-    ["1998/02/14 09:63:06", false],
-    ["1998/02/14 09:05:200", false],
-    ["1998/02/14 09:05:60", false],
+    // printed time, the moment it names (null for none)
+    ["1998/03/14 09:30:07", Date.UTC(1998, 2, 14, 9, 30, 7)],
+    ["1996/02/29 23:59:59", Date.UTC(1996, 1, 29, 23, 59, 59)],
+    ["1998/12/31 23:59:59", Date.UTC(1998, 11, 31, 23, 59, 59)],
+    ["1998/01/01 00:00:00", Date.UTC(1998, 0, 1, 0, 0, 0)],
+    ["1997/02/29 10:00:00", null],
+    ["1998/02/30 10:00:00", null],
+    ["1998/03/00 10:00:00", null],
+    ["1998/00/10 08:00:00", null],
+    ["1998/13/10 08:00:00", null],
+    ["1998/255/10 08:00:00", null],
+    ["1998/02/14 24:00:00", null],
+    ["1998/02/14 31:05:06", null],
+    ["1998/02/14 09:60:06", null],
+    ["1998/02/14 09:63:06", null],
+    ["1998/02/14 09:05:60", null],
+    ["1998/02/14 09:05:200", null],
   ];
-  for (const [time, calendar] of cases) {
+  for (const [time, when] of cases) {
     const row = readRow(coded(time));
     assert.ok(row, `${time} read`);
     assert.equal(row.time, time);
-    assert.equal(row.when !== null, calendar, `${time} as a calendar time`);
+    assert.equal(row.when, when, `${time} as a calendar time`);
   }
-  assert.equal(readRow(coded("1998/03/14 09:30:07")).when, Date.UTC(1998, 2, 14, 9, 30, 7));
 });
 
 test("every row of the end-to-end table read back, none lost", () => {

@@ -27,18 +27,26 @@ browser_limit=300
 remove_tree "$work"
 "$write_cases" "$work/cases"
 require_table "$work/cases"
-bounded "$node_limit" "the sheet under node" node "$here/sheet_test.js" </dev/null
-bounded "$node_limit" "the merge of uploads under node" \
-    node "$here/merge_test.js" "$build/zurvodat.wasm" </dev/null
+# Every part runs whatever another found, so that one failure hides none of the rest; a part
+# that fails is named, whether or not it said why.
+failed=0
+part() { # seconds, what it is, command...
+    bounded "$@" </dev/null && return 0
+    echo "FAIL web: $2 (status $?)"
+    failed=1
+}
+part "$node_limit" "the sheet under node" node "$here/sheet_test.js"
+part "$node_limit" "the merge of uploads under node" node "$here/merge_test.js" "$build/zurvodat.wasm"
 # The merge's scenarios as files, for the page to be driven with.
-bounded "$node_limit" "the merge's scenario files" \
-    node "$here/device.js" "$build/zurvodat.wasm" "$work/merge" </dev/null
-bounded "$browser_limit" "the page in Chromium" node "$here/browser_test.js" \
-    "${CHROMIUM:-chromium}" "$build/zurvodat.html" "$work/cases" "$work/merge" "$work/browser" </dev/null
+part "$node_limit" "the merge's scenario files" \
+    node "$here/device.js" "$build/zurvodat.wasm" "$work/merge"
+part "$browser_limit" "the page in Chromium" node "$here/browser_test.js" \
+    "${CHROMIUM:-chromium}" "$build/zurvodat.html" "$work/cases" "$work/merge" "$work/browser"
 echo "web: screenshots in $work/browser/"
 # Last, so that the log ends with the test runner's summary. node --test gives its files no
 # arguments: they find the module and the table in the environment.
-bounded "$node_limit" "the module and the page's modules under node" \
+part "$node_limit" "the module and the page's modules under node" \
     env ZURVODAT_WASM="$build/zurvodat.wasm" ZURVODAT_CASES="$work/cases" \
     node --test --test-reporter=spec --test-timeout="$test_limit_ms" "$here/run_cases.js" \
-    "$here/module_test.js" "$here/help_test.js" "$here/texts_test.js" </dev/null
+    "$here/module_test.js" "$here/help_test.js" "$here/texts_test.js"
+exit "$failed"
