@@ -56,7 +56,7 @@ function writeSeries(folder) {
   }));
 }
 
-// Inside the page: the clock, and the browser's own counts of time spent, before and after.
+// Inside the page: the clock, and marks of its start and stop for a trace to find.
 const stopwatch = () => {
   window.paintTimes = [];
   let chosenAt = null;
@@ -87,7 +87,7 @@ const stopwatch = () => {
 };
 
 // One choice on a freshly loaded page: the painted time, and the merge's outcome where there is
-// one. `watch` starts and stops what else is taken of the run (a trace, a profile).
+// one. `watch` starts and stops what else is taken of the run (a trace).
 async function timeChoice(tab, choice, label, watch = null) {
   await load(tab.page, tab.url, `${label} to load`);
   await tab.page.bringToFront();
