@@ -7,7 +7,7 @@
 // to the next, each on a freshly loaded page, so that all meet the same machine. Prints the
 // figures as Markdown, each median with its spread, beside its budget, and where this tree's
 // page spends the time, from a trace of one more run of each.
-//   node page_paint.js CHROMIUM FULL_RING.dat ROUNDS BASELINE.html PAGE.html
+//   node page_paint.js CHROMIUM FULL_RING.dat ITS_ROWS ROUNDS BASELINE.html PAGE.html
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -15,9 +15,9 @@ import { pathToFileURL } from "node:url";
 import { launch, load, waitFor } from "../tests/web/browser.js";
 import { Device } from "../tests/web/device.js";
 
-const [chromium, ringLog, rounds, baselinePage, page] = process.argv.slice(2);
+const [chromium, ringLog, ringRows, rounds, baselinePage, page] = process.argv.slice(2);
 if (!page) {
-  console.error("usage: node page_paint.js CHROMIUM FULL_RING.dat ROUNDS BASELINE.html PAGE.html");
+  console.error("usage: node page_paint.js CHROMIUM FULL_RING.dat ITS_ROWS ROUNDS BASELINE.html PAGE.html");
   process.exit(2);
 }
 
@@ -97,10 +97,14 @@ async function timeChoice(tab, choice, label, watch = null) {
   const limit = Math.max(leastLimit, limitPerFile * choice.files.length);
   await waitFor(tab.page, () => window.paintTimes.length === 1, `${label}: the painted result`, limit);
   const watched = await watch?.stop();
-  const [time, outcome] = await tab.page.evaluate(() => {
+  const [time, outcome, rows] = await tab.page.evaluate(() => {
     const merged = document.getElementById("merged")?.dataset;
-    return [window.paintTimes[0], merged?.merge ? `${merged.merge}, gap ${merged.gap ?? "–"}` : document.documentElement.dataset.state];
+    const state = merged?.merge ? `${merged.merge}, gap ${merged.gap ?? "–"}` : document.documentElement.dataset.state;
+    return [window.paintTimes[0], state, document.querySelectorAll("#rows tbody tr").length];
   });
+  // One file's table holds every row once it is shown; a page that drew them later would be
+  // timed short.
+  if (choice.rows !== undefined && rows !== choice.rows) throw new Error(`${label}: ${rows} rows shown, not ${choice.rows}`);
   return { time, outcome, watched };
 }
 
@@ -175,8 +179,8 @@ try {
     tabs[name] = { page: tab, session, url: pathToFileURL(path.resolve(file)).href };
   }
   const choices = [
-    { key: "baseline", tab: tabs.baseline, files: [ringLog], what: "one full ring" },
-    { key: "ring", tab: tabs.tree, files: [ringLog], what: "one full ring" },
+    { key: "baseline", tab: tabs.baseline, files: [ringLog], rows: Number(ringRows), what: "one full ring" },
+    { key: "ring", tab: tabs.tree, files: [ringLog], rows: Number(ringRows), what: "one full ring" },
     { key: "weekly", tab: tabs.tree, files: series.weekly, what: "52 weekly uploads" },
     { key: "busy", tab: tabs.tree, files: series.busy, what: "365 daily uploads, busy device" },
     { key: "idle", tab: tabs.tree, files: series.idle, what: "365 daily uploads, idle device" },
