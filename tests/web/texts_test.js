@@ -41,7 +41,13 @@ function usesOf(text) {
 function shapes(tree, path = []) {
   return Object.entries(tree).flatMap(([key, text]) => {
     const at = [...path, key];
-    if (typeof text === "function") return [[at.join("."), `function of ${text.length}: ${usesOf(text).join(", ")}`]];
+    if (typeof text === "function") {
+      try {
+        return [[at.join("."), `function of ${text.length}: ${usesOf(text).join(", ")}`]];
+      } catch (error) {
+        throw new Error(`${at.join(".")} with stand-ins for its values: ${error.message}`);
+      }
+    }
     if (Array.isArray(text)) return [[at.join("."), `${text.length} texts`]];
     if (typeof text === "object") return shapes(text, at);
     return [[at.join("."), typeof text]];
