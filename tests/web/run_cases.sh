@@ -16,7 +16,7 @@ expect_arguments 3 3 "WRITE_CASES BUILD_DIR WORK_DIR" $#
 write_cases=$1
 build=$2
 work=$3
-here=$(dirname "$0")
+here=$(cd "$(dirname "$0")" && pwd)
 # Limits for a module or a browser that stops answering; the runs themselves take seconds. A
 # node test that stops answering fails with its name within its own limit, well inside the
 # limit of the whole run.
@@ -43,10 +43,11 @@ part "$node_limit" "the merge's scenario files" \
 part "$browser_limit" "the page in Chromium" node "$here/browser_test.js" \
     "${CHROMIUM:-chromium}" "$build/zurvodat.html" "$work/cases" "$work/merge" "$work/browser"
 echo "web: screenshots in $work/browser/"
-# Last, so that the log ends with the test runner's summary. node --test gives its files no
-# arguments: they find the module and the table in the environment.
+# Last, so that the log ends with the test runner's summary (tests/web/node_report.js tells each
+# test in the form run-tests reads). node --test gives its files no arguments: they find the
+# module and the table in the environment.
 part "$node_limit" "the module and the page's modules under node" \
     env ZURVODAT_WASM="$build/zurvodat.wasm" ZURVODAT_CASES="$work/cases" \
-    node --test --test-reporter=spec --test-timeout="$test_limit_ms" "$here/run_cases.js" \
-    "$here/module_test.js" "$here/help_test.js" "$here/texts_test.js"
+    node --test --test-reporter="$here/node_report.js" --test-timeout="$test_limit_ms" \
+    "$here/run_cases.js" "$here/module_test.js" "$here/help_test.js" "$here/texts_test.js"
 exit "$failed"
