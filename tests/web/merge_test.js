@@ -3,7 +3,7 @@
 // the merge must give (or the refusal it must make); the relations found by hashing against a
 // slot-by-slot walk; one series per device, and the readings no upload printed dated only
 // where the device's true time is the one that fits:
-//   node merge_test.js MODULE.wasm
+//   ZURVODAT_WASM=MODULE.wasm node --test merge_test.js
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import { describe, test } from "node:test";
@@ -22,12 +22,9 @@ import { mergedCsv, mergeSeries, mergeUploads, refusalReasons, relationSteps } f
 import { ringHead, slotBytes, slotCount, stepsBack } from "../../web/ring.js";
 import { texts } from "../../web/texts.js";
 import "./dating_test.js";
+import { fromEnvironment } from "./inputs.js";
 
-const moduleFile = process.argv[2];
-if (!moduleFile) {
-  console.error("usage: node merge_test.js MODULE.wasm");
-  process.exit(2);
-}
+const [moduleFile] = fromEnvironment("ZURVODAT_WASM");
 const everyOrderUpTo = 4;
 const rowsOf = converter(new WebAssembly.Module(fs.readFileSync(moduleFile)));
 

@@ -1,52 +1,44 @@
 // The page's own modules under node, case by case: rows read back as printed (every width a
 // field can print at, and which printed times are calendar times), the step back in time, the
 // reference date, and the WebAssembly module's guards on what the page hands it.
-//   node module_test.js MODULE.wasm CASES_DIR
+//   ZURVODAT_WASM=MODULE.wasm ZURVODAT_CASES=CASES_DIR node --test module_test.js
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
+import test from "node:test";
 import { referenceDate } from "../../web/log.js";
 import { dateRangeName, firstStepBack, readRow, readRows } from "../../web/rows.js";
+import { fromEnvironment } from "./inputs.js";
 
-const [moduleFile, casesDir] = process.argv.slice(2);
-if (!casesDir) {
-  console.error("usage: node module_test.js MODULE.wasm CASES_DIR");
-  process.exit(2);
-}
-
-let failures = 0;
-function test(name, body) {
-  try {
-    body();
-    console.log(`ok ${name}`);
-  } catch (error) {
-    failures++;
-    console.log(`FAIL ${name}: ${error.message}`);
-  }
-}
+const [moduleFile, casesDir] = fromEnvironment("ZURVODAT_WASM", "ZURVODAT_CASES");
 
 const coded = (time) => `${time},"0123456789C",12`;
 test("rows read as printed, calendar time or not", () => {
   const cases = [
-    // printed time, whether it names a real moment
-    ["1998/03/14 09:30:07", true],
-    ["1996/02/29 23:59:59", true],
-    ["1998/02/30 10:00:00", false],
-    ["1998/00/10 08:00:00", false],
-    ["1998/13/10 08:00:00", false],
-    ["1998/255/10 08:00:00", false],
-    ["1998/02/14 31:05:06", false],
-    ["1998/02/14 09:63:06", false],
-    ["1998/02/14 09:05:200", false],
-    ["1998/02/14 09:05:60", false],
+    // printed time, the moment it names (null for none)
+    ["1998/03/14 09:30:07", Date.UTC(1998, 2, 14, 9, 30, 7)],
+    ["1996/02/29 23:59:59", Date.UTC(1996, 1, 29, 23, 59, 59)],
+    ["1998/12/31 23:59:59", Date.UTC(1998, 11, 31, 23, 59, 59)],
+    ["1998/01/01 00:00:00", Date.UTC(1998, 0, 1, 0, 0, 0)],
+    ["1997/02/29 10:00:00", null],
+    ["1998/02/30 10:00:00", null],
+    ["1998/03/00 10:00:00", null],
+    ["1998/00/10 08:00:00", null],
+    ["1998/13/10 08:00:00", null],
+    ["1998/255/10 08:00:00", null],
+    ["1998/02/14 24:00:00", null],
+    ["1998/02/14 31:05:06", null],
+    ["1998/02/14 09:60:06", null],
+    ["1998/02/14 09:63:06", null],
+    ["1998/02/14 09:05:60", null],
+    ["1998/02/14 09:05:200", null],
   ];
-  for (const [time, calendar] of cases) {
+  for (const [time, when] of cases) {
     const row = readRow(coded(time));
     assert.ok(row, `${time} read`);
     assert.equal(row.time, time);
-    assert.equal(row.when !== null, calendar, `${time} as a calendar time`);
+    assert.equal(row.when, when, `${time} as a calendar time`);
   }
-  assert.equal(readRow(coded("1998/03/14 09:30:07")).when, Date.UTC(1998, 2, 14, 9, 30, 7));
 });
 
 test("every row of the end-to-end table read back, none lost", () => {
@@ -126,6 +118,3 @@ test("the module's guards on the command line", () => {
   assert.deepEqual(runRaw(cut, 2).err, usage.err, "a cut-off last argument");
   assert.equal(runRaw(encoder.encode("zurvodat\0-c\0"), 2).err, "zurvo.dat: No such file or directory\r\n");
 });
-
-console.log(`modules: ${failures === 0 ? "all passed" : `${failures} failed`}`);
-process.exit(failures === 0 ? 0 : 1);
