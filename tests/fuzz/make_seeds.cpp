@@ -1,7 +1,8 @@
 // Makes the fuzzer's seed corpus: each run of the end-to-end table, as fuzz_input.h lays a run
 // out, so the fuzzer starts from a full ring, an empty one, a wrapped one, every refusal, the
-// usage screen and a missing file; and the conversion's log under every folder the input can
-// choose, so that each letter case is reached from the start too.
+// usage screen and a missing file; the conversion's log under every folder the input can
+// choose, so that each letter case and the log as a channel are reached from the start too;
+// and the full ring's rows with standard output failing in each way.
 //   make_seeds DIR          writes DIR/NAME.dat for each
 //   make_seeds --check DIR  fails unless DIR holds exactly those files with those bytes
 #include "e2e/cases.h"
@@ -37,6 +38,25 @@ constexpr FolderSeed folder_seeds[] = {
     {"in_several_cases", Folder::several_cases},
     {"name_beside_another_case", Folder::name_and_others},
     {"under_another_name", Folder::another_name},
+    {"into_the_log", Folder::output_is_log},
+    {"with_messages_into_the_log", Folder::error_is_log},
+};
+
+struct FailureSeed {
+    const char* name;
+    fuzz_input::Failure failure;
+    unsigned point;
+};
+
+// Points inside the first row, and inside a row past the first block of output.
+constexpr unsigned in_the_first_row = 9;
+constexpr unsigned past_the_first_block = 5000;
+
+constexpr FailureSeed failure_seeds[] = {
+    {"failed_first_write", fuzz_input::Failure::failed_write, in_the_first_row},
+    {"failed_later_write", fuzz_input::Failure::failed_write, past_the_first_block},
+    {"disk_full_in_a_row", fuzz_input::Failure::full_disk, past_the_first_block},
+    {"failed_close", fuzz_input::Failure::failed_close, 0},
 };
 
 std::vector<fixture::GeneratedFile> seeds() {
@@ -54,6 +74,12 @@ std::vector<fixture::GeneratedFile> seeds() {
         fuzz_input::Run run = run_of(conversion);
         run.folder = seed.folder;
         add("convert_" + std::string(seed.name), run);
+    }
+    for (const FailureSeed& seed : failure_seeds) {
+        fuzz_input::Run run = run_of(e2e::case_named("convert_full_ring"));
+        run.failure = seed.failure;
+        run.point = seed.point;
+        add("convert_with_" + std::string(seed.name), run);
     }
     fuzz_input::Run utf8_usage = run_of(e2e::case_named("usage_without_arguments"));
     utf8_usage.utf8_screen = true;
