@@ -23,10 +23,10 @@ struct RunInput {
     // A failure of standard output at one point: the write carrying this byte of the output
     // fails with an I/O error, and the writes after it succeed, so that rows written on after
     // the hole would show.
-    std::optional<std::size_t> write_fails_at;
+    std::optional<std::size_t> write_fails_at{};
     // A full disk: standard output takes this many bytes, and the rest of a write that reaches
     // past them, and every write after it, fails for want of space.
-    std::optional<std::size_t> disk_room;
+    std::optional<std::size_t> disk_room{};
     bool output_is_the_log = false; // standard output writes into zurvo.dat
     bool error_is_the_log = false;  // standard error writes into zurvo.dat
 };
