@@ -182,17 +182,18 @@ void expect_run(const memory_platform::RunResult& result, const Expected& expect
     expect_text(result.out, expected.out, "standard output");
 }
 
-// A failed write ends the rows at the block that carried the point: what arrived, and the
-// block refused, are the rows' bytes from their start, and nothing arrives after the hole.
+// A failed write ends the rows at the write that carried the point: what arrived is the rows'
+// start, with nothing from after the hole, and the write refused is what came next.
 void expect_rows_up_to_failed_write(const memory_platform::RunResult& result, const Expected& clean,
                                     std::size_t point) {
     expect(result.status == 1, "a failed write ended with a status other than 1");
     expect_text(result.err, write_failed, "standard error after a failed write");
-    expect(result.out.size() <= point && point < result.out.size() + result.refused.size(),
-           "the refused write did not carry the failure's byte");
-    expect_text(result.out + result.refused,
-                clean.out.substr(0, result.out.size() + result.refused.size()),
-                "rows up to a failed write");
+    const std::size_t arrived = result.out.size();
+    expect_text(result.out, clean.out.substr(0, arrived), "rows up to a failed write");
+    expect_text(result.refused, clean.out.substr(arrived, result.refused.size()),
+                "the rows of the failed write");
+    expect(arrived <= point && point < arrived + result.refused.size(),
+           "the failed write did not carry the failure's byte");
 }
 
 // The screen, then the wait: keys up to the first Enter, or all of them; the file unread.
