@@ -5,7 +5,7 @@
 // back with the layout's own arithmetic, picks the entries that can be dated and writes their
 // rows with the C library's printf. A violation aborts, so libFuzzer keeps the input. The
 // replay driver runs the same checks on stored inputs.
-#include "app/usage_text.h"
+#include "e2e/cases.h"
 #include "fixture/log_fixture.h"
 #include "fuzz/fuzz_input.h"
 #include "memory/platform.h"
@@ -23,7 +23,6 @@ namespace {
 using fuzz_input::Failure;
 using fuzz_input::Folder;
 
-constexpr const char line_end[] = "\r\n";
 constexpr const char magic[] = "mofR";
 constexpr std::size_t magic_size = sizeof magic - 1;
 constexpr std::size_t header_size = 512;
@@ -104,15 +103,11 @@ bool is_conversion(const std::vector<std::string>& arguments) {
     return false;
 }
 
-std::string with_crlf(const char* text) {
-    std::string out;
-    for (; *text != '\0'; ++text)
-        out += *text == '\n' ? std::string(line_end) : std::string(1, *text);
-    return out;
-}
-
-std::string usage_screen(bool utf8) {
-    return with_crlf(utf8 ? usage::utf8 : usage::shift_jis) + usage::prompt + line_end;
+// Made once: the screen is built apart from the program's own text, through iconv.
+const std::string& usage_screen(bool utf8) {
+    static const std::string shift_jis = e2e::usage_screen();
+    static const std::string in_utf8 = e2e::usage_screen_in_utf8();
+    return utf8 ? in_utf8 : shift_jis;
 }
 
 // The run when standard output takes every byte.
