@@ -2,11 +2,13 @@
 // out, so the fuzzer starts from a full ring, an empty one, a wrapped one, every refusal, the
 // usage screen and a missing file; the conversion's log under every folder the input can
 // choose, so that each letter case and the log as a channel are reached from the start too;
-// and the full ring's rows with standard output failing in each way.
+// the walk's edges, where the dating and the stop are easiest to get wrong; and the full ring's
+// rows with standard output failing in each way.
 //   make_seeds DIR          writes DIR/NAME.dat for each
 //   make_seeds --check DIR  fails unless DIR holds exactly those files with those bytes
 #include "e2e/cases.h"
 #include "fixture/files.h"
+#include "fixture/log_fixture.h"
 #include "fuzz/fuzz_input.h"
 
 #include <set>
@@ -42,6 +44,32 @@ constexpr FolderSeed folder_seeds[] = {
     {"with_messages_into_the_log", Folder::error_is_log},
 };
 
+struct WalkSeed {
+    const char* name;
+    fixture::Header header;
+    std::vector<std::uint8_t> days; // from the head on
+};
+
+// Reference days at each end, January (into the year before 1996), and both ways the walk
+// stops after the month before.
+const WalkSeed walk_seeds[] = {
+    {"reference_day_0", {0, 6, 4, {2, 100}}, {5, 3}},
+    {"reference_day_above_100", {115, 6, 4, {6, 500}}, {20, 16, 15, 31}},
+    {"january_of_1996", {10, 1, 0, {1, 0}}, {10, 5, 25, 3}},
+    {"later_day_after_the_month_before", {15, 8, 9, {3, 40}}, {15, 14, 28, 27}},
+    {"earlier_day_after_the_month_before", {15, 8, 9, {3, 40}}, {15, 14, 28, 10}},
+};
+
+fuzz_input::Run walk_run(const WalkSeed& seed) {
+    std::vector<fixture::Entry> entries;
+    for (const std::uint8_t day : seed.days)
+        entries.push_back(fixture::on_day(day));
+    fuzz_input::Run run;
+    run.arguments = {"-c"};
+    run.rest = fixture::make_log(seed.header, entries);
+    return run;
+}
+
 struct FailureSeed {
     const char* name;
     fuzz_input::Failure failure;
@@ -75,6 +103,8 @@ std::vector<fixture::GeneratedFile> seeds() {
         run.folder = seed.folder;
         add("convert_" + std::string(seed.name), run);
     }
+    for (const WalkSeed& seed : walk_seeds)
+        add("walk_" + std::string(seed.name), walk_run(seed));
     for (const FailureSeed& seed : failure_seeds) {
         fuzz_input::Run run = run_of(e2e::case_named("convert_full_ring"));
         run.failure = seed.failure;
