@@ -2,8 +2,8 @@
 // the folder holds and how standard output fails; a failed write's point follows it, then the
 // arguments, each ended by a zero byte, and the rest is the file's bytes, which are standard
 // input's keys too (the usage path reads no file). So the fuzzer reaches the usage screen, a
-// missing file, every letter case, the log as a channel and every failure of standard output,
-// not only conversions.
+// missing file, every letter case, a failed read, the log as a channel and every failure of
+// standard output, not only conversions.
 //   byte 0: bits 0-1 the number of arguments, bit 2 a UTF-8 terminal on standard error,
 //           bits 3-5 the folder (Folder below), bits 6-7 the failure (Failure below)
 //   bytes 1-2, for a failure with a point: the point, little-endian
@@ -23,7 +23,7 @@ enum class Folder : std::uint8_t {
     another_case,    // ZURVO.DAT
     several_cases,   // ZURVO.DAT and Zurvo.dat
     name_and_others, // zurvo.dat and ZURVO.DAT: the name itself wins
-    another_name,    // telk.dat, as the device's upload arrives
+    read_fails,      // zurvo.dat, whose reading fails where it would come back short
     output_is_log,   // zurvo.dat, which standard output writes into
     error_is_log,    // zurvo.dat, which standard error writes into
     count
@@ -55,11 +55,10 @@ inline std::vector<std::string> names_in(Folder folder) {
         return {"ZURVO.DAT", "Zurvo.dat"};
     case Folder::name_and_others:
         return {"zurvo.dat", "ZURVO.DAT"};
+    case Folder::read_fails:
     case Folder::output_is_log:
     case Folder::error_is_log:
         return {"zurvo.dat"};
-    case Folder::another_name:
-        return {"telk.dat"};
     }
     return {};
 }

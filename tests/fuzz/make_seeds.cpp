@@ -1,7 +1,7 @@
 // Makes the fuzzer's seed corpus: each run of the end-to-end table, as fuzz_input.h lays a run
 // out, so the fuzzer starts from a full ring, an empty one, a wrapped one, every refusal, the
-// usage screen and a missing file; the conversion's log under every folder the input can
-// choose, so that each letter case and the log as a channel are reached from the start too;
+// usage screen and a missing file; a log under every folder the input can choose, so that each
+// letter case, a failed read and the log as a channel are reached from the start too;
 // the walk's edges, where the dating and the stop are easiest to get wrong; and the full ring's
 // rows with standard output failing in each way.
 //   make_seeds DIR          writes DIR/NAME.dat for each
@@ -33,15 +33,17 @@ fuzz_input::Run run_of(const e2e::Case& c) {
 struct FolderSeed {
     const char* name;
     Folder folder;
+    const char* run; // the end-to-end case whose file the folder holds
 };
 
 constexpr FolderSeed folder_seeds[] = {
-    {"in_another_case", Folder::another_case},
-    {"in_several_cases", Folder::several_cases},
-    {"name_beside_another_case", Folder::name_and_others},
-    {"under_another_name", Folder::another_name},
-    {"into_the_log", Folder::output_is_log},
-    {"with_messages_into_the_log", Folder::error_is_log},
+    {"convert_in_another_case", Folder::another_case, "convert_dash_c"},
+    {"convert_in_several_cases", Folder::several_cases, "convert_dash_c"},
+    {"convert_name_beside_another_case", Folder::name_and_others, "convert_dash_c"},
+    {"convert_into_the_log", Folder::output_is_log, "convert_dash_c"},
+    {"convert_with_messages_into_the_log", Folder::error_is_log, "convert_dash_c"},
+    {"read_fails_in_the_header", Folder::read_fails, "short_header_with_magic"},
+    {"read_fails_in_the_pages", Folder::read_fails, "short_pages"},
 };
 
 struct WalkSeed {
@@ -97,11 +99,10 @@ std::vector<fixture::GeneratedFile> seeds() {
     };
     for (const e2e::Case& c : e2e::cases())
         add(c.name, run_of(c));
-    const e2e::Case conversion = e2e::case_named("convert_dash_c");
     for (const FolderSeed& seed : folder_seeds) {
-        fuzz_input::Run run = run_of(conversion);
+        fuzz_input::Run run = run_of(e2e::case_named(seed.run));
         run.folder = seed.folder;
-        add("convert_" + std::string(seed.name), run);
+        add(seed.name, run);
     }
     for (const WalkSeed& seed : walk_seeds)
         add("walk_" + std::string(seed.name), walk_run(seed));

@@ -34,6 +34,7 @@ constexpr const char file_version[] = "zurvo.dat: file version";
 constexpr const char bad_ring_head[] = "zurvo.dat: bad ring head";
 constexpr const char no_file[] = "zurvo.dat: No such file or directory\r\n";
 constexpr const char several_cases[] = "zurvo.dat: found in several letter cases\r\n";
+constexpr const char read_failed[] = "zurvo.dat: Input/output error\r\n";
 constexpr const char output_is_the_log[] = "zurvo.dat: standard output is the log itself\r\n";
 constexpr const char write_failed[] = "stdout: Input/output error\r\n";
 constexpr const char disk_full[] = "stdout: No space left on device\r\n";
@@ -77,15 +78,16 @@ Expected refused(const char* message) {
     return {1, "", message};
 }
 
-// The conversion of a file's bytes when nothing fails: the loading's checks in their order,
-// then the rows of the entries that can be dated, oldest first.
-Expected converted(const std::vector<std::uint8_t>& file) {
+// The conversion of a file's bytes when standard output takes them all: the loading's checks in
+// their order, then the rows of the entries that can be dated, oldest first. short_read: what a
+// read that comes back short is told as.
+Expected converted(const std::vector<std::uint8_t>& file, const char* short_read) {
     if (file.size() < header_size)
-        return refused(too_short);
+        return refused(short_read);
     if (!std::equal(magic, magic + magic_size, file.begin()))
         return refused(file_version);
     if (file.size() < whole_image)
-        return refused(too_short);
+        return refused(short_read);
     const fixture::ReadLog log = fixture::read_log(file);
     if (!log.head_is_sound)
         return refused(bad_ring_head);
@@ -116,8 +118,9 @@ Expected expected_run(const fuzz_input::Run& run) {
         return {1, "", usage_screen(run.utf8_screen)};
     switch (run.folder) {
     case Folder::no_file:
-    case Folder::another_name:
         return refused(no_file);
+    case Folder::read_fails:
+        return converted(run.rest, read_failed);
     case Folder::several_cases:
         return refused(several_cases);
     case Folder::output_is_log:
@@ -125,7 +128,7 @@ Expected expected_run(const fuzz_input::Run& run) {
     case Folder::error_is_log:
         return refused(""); // a message would be written into the log
     default:
-        return converted(run.rest);
+        return converted(run.rest, too_short);
     }
 }
 
@@ -142,6 +145,7 @@ memory_platform::RunInput input_of(const fuzz_input::Run& run, std::size_t point
     input.names = fuzz_input::names_in(run.folder);
     if (!input.names.empty())
         input.file = run.rest;
+    input.read_fails_short = run.folder == Folder::read_fails;
     input.output_is_the_log = run.folder == Folder::output_is_log;
     input.error_is_the_log = run.folder == Folder::error_is_log;
     switch (run.failure) {

@@ -60,10 +60,14 @@ OpenResult open_file(const char* name) {
     return {OpenOutcome::opened, log_handle, 0};
 }
 
-long read_file(int, void* into, std::size_t size, Error&) {
+long read_file(int, void* into, std::size_t size, Error& error) {
     ++current_run.file_reads;
     const std::vector<std::uint8_t>& file = *current_input->file;
     const std::size_t got = std::min(size, file.size() - file_position);
+    if (got < size && current_input->read_fails_short) {
+        error = EIO;
+        return -1;
+    }
     // Not memcpy: an empty file has no data() to copy from, not even nothing.
     std::copy_n(file.data() + file_position, got, static_cast<std::uint8_t*>(into));
     file_position += got;

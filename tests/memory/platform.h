@@ -27,6 +27,8 @@ struct RunInput {
     // A full disk: standard output takes this many bytes, and the rest of a write that reaches
     // past them, and every write after it, fails for want of space.
     std::optional<std::size_t> disk_room{};
+    // A read that would come back short fails with an I/O error instead, as a bad sector does.
+    bool read_fails_short = false;
     bool output_is_the_log = false; // standard output writes into zurvo.dat
     bool error_is_the_log = false;  // standard error writes into zurvo.dat
 };
