@@ -1,16 +1,18 @@
-// The converter against arbitrary runs: a command line, a folder and zurvo.dat's bytes, all
-// chosen by the input (fuzz_input.h). The real program runs in-process over memory, and
-// whatever it prints must be what a sound run can print on the path the run takes. A violation
-// aborts, so libFuzzer keeps the input. The replay driver runs the same checks on stored inputs.
-#include "app/usage_text.h"
+// The converter against arbitrary runs: a command line, a folder, zurvo.dat's bytes and a
+// failure of standard output, all chosen by the input (fuzz_input.h). The real program runs
+// in-process over memory, and its status, standard output and standard error must be, byte for
+// byte, what a model of the run built apart from the converter says: the fixture reads the image
+// back with the layout's own arithmetic, picks the entries that can be dated and writes their
+// rows with the C library's printf. A violation aborts, so libFuzzer keeps the input. The
+// replay driver runs the same checks on stored inputs.
+#include "e2e/cases.h"
+#include "fixture/log_fixture.h"
 #include "fuzz/fuzz_input.h"
-#include "log/log_image.h"
 #include "memory/platform.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,12 +20,26 @@
 
 namespace {
 
-constexpr const char line_end[] = "\r\n";
-constexpr const char* refusals[] = {"zurvo.dat: too short", "zurvo.dat: file version",
-                                    "zurvo.dat: bad ring head"};
+using fuzz_input::Failure;
+using fuzz_input::Folder;
+
+constexpr const char magic[] = "mofR";
+constexpr std::size_t magic_size = sizeof magic - 1;
+constexpr std::size_t header_size = 512;
+constexpr std::size_t whole_image = 4096;
+constexpr char carriage_return = '\r';
+// The messages, as the users read them; the oldest three have no line end.
+constexpr const char too_short[] = "zurvo.dat: too short";
+constexpr const char file_version[] = "zurvo.dat: file version";
+constexpr const char bad_ring_head[] = "zurvo.dat: bad ring head";
 constexpr const char no_file[] = "zurvo.dat: No such file or directory\r\n";
 constexpr const char several_cases[] = "zurvo.dat: found in several letter cases\r\n";
-constexpr const char carriage_return = '\r';
+constexpr const char read_failed[] = "zurvo.dat: Input/output error\r\n";
+constexpr const char output_is_the_log[] = "zurvo.dat: standard output is the log itself\r\n";
+constexpr const char write_failed[] = "stdout: Input/output error\r\n";
+constexpr const char disk_full[] = "stdout: No space left on device\r\n";
+// What the model shows of a text around the first byte where two differ.
+constexpr std::size_t shown_around = 80;
 
 [[noreturn]] void violated(const char* rule, std::string_view detail = {}) {
     std::fprintf(stderr, "zurvodat_fuzz: %s: [%.*s]\n", rule, static_cast<int>(detail.size()),
@@ -36,127 +52,47 @@ void expect(bool holds, const char* rule, std::string_view detail = {}) {
         violated(rule, detail);
 }
 
-struct Range {
-    unsigned low;
-    unsigned high;
-    bool holds(unsigned value) const { return value >= low && value <= high; }
+// A text must be the model's, byte for byte; a difference is shown where it starts.
+void expect_text(const std::string& got, const std::string& wanted, const char* rule) {
+    if (got == wanted)
+        return;
+    const auto at = static_cast<std::size_t>(
+        std::mismatch(got.begin(), got.end(), wanted.begin(), wanted.end()).first - got.begin());
+    const std::size_t from = at < shown_around ? 0 : at - shown_around;
+    std::fprintf(stderr, "zurvodat_fuzz: %s: at byte %zu of %zu (the model's: %zu)\n", rule, at,
+                 got.size(), wanted.size());
+    std::fprintf(stderr, "  got:    [%s]\n  wanted: [%s]\n",
+                 got.substr(from, 2 * shown_around).c_str(),
+                 wanted.substr(from, 2 * shown_around).c_str());
+    std::abort();
+}
+
+// What a run must give.
+struct Expected {
+    int status;
+    std::string out;
+    std::string err;
 };
 
-// What each field of a row can hold: the year is 1996 plus a byte, less one for an entry of
-// the December before; the month is a byte, less one; the day, hour and minute are bit fields.
-constexpr Range years{1995, 2251};
-constexpr Range months{0, 255};
-constexpr Range days{1, 31};
-constexpr Range hours{0, 31};
-constexpr Range minutes{0, 63};
-constexpr Range bytes{0, 255};
-constexpr Range code_tails{0, 255 * 4};
-constexpr Range coded_levels{9, 255};
-
-// A row is sound when its fields lie in their ranges and the row's defining formats, given
-// those fields, write exactly the row. The parse may be lenient: anything it misreads can't
-// come out of the formats byte for byte. Its widths are the widest a sound field can be, so
-// no number it reads can overflow.
-bool is_sound_row(const std::string& row) {
-    unsigned year, month, day, hour, minute, second;
-    int date_end = -1;
-    // NOLINTNEXTLINE(cert-err34-c): a misread field can't survive the comparison below
-    if (std::sscanf(row.c_str(), "%4u/%3u/%2u %2u:%2u:%3u,%n", &year, &month, &day, &hour, &minute,
-                    &second, &date_end) != 6 ||
-        date_end < 0)
-        return false;
-    if (!years.holds(year) || !months.holds(month) || !days.holds(day) || !hours.holds(hour) ||
-        !minutes.holds(minute) || !bytes.holds(second))
-        return false;
-    char rendered[96];
-    const int date_length =
-        std::snprintf(rendered, sizeof rendered, "%04u/%02u/%02u %02u:%02u:%02u,", year, month, day,
-                      hour, minute, second);
-    const char* const rest = row.c_str() + date_end;
-    unsigned code[5], tail, level;
-    // NOLINTNEXTLINE(cert-err34-c)
-    if (std::sscanf(rest, "\"%2x%2x%2x%2x%2x%3x\",%3u", &code[0], &code[1], &code[2], &code[3],
-                    &code[4], &tail, &level) == 7) {
-        if (!code_tails.holds(tail) || tail % 4 != 0 || !coded_levels.holds(level))
-            return false;
-        std::snprintf(rendered + date_length, sizeof rendered - date_length,
-                      "\"%02X%02X%02X%02X%02X%X\",%2u\r\n", code[0], code[1], code[2], code[3],
-                      code[4], tail, level);
-    } else {
-        std::snprintf(rendered + date_length, sizeof rendered - date_length,
-                      "\"           \", 0\r\n");
-    }
-    return row == rendered;
+Expected refused(const char* message) {
+    return {1, "", message};
 }
 
-void check_rows(const std::string& out) {
-    std::size_t rows = 0;
-    std::size_t start = 0;
-    while (start < out.size()) {
-        const std::size_t end = out.find(line_end, start);
-        expect(end != std::string::npos, "output ends inside a row", out.substr(start));
-        const std::string row = out.substr(start, end + 2 - start);
-        expect(is_sound_row(row), "row outside the row grammar", row);
-        ++rows;
-        start = end + 2;
-    }
-    expect(rows <= ring_slots, "more rows than the ring has slots");
-}
-
-bool is_refusal(const std::string& err) {
-    for (const char* refusal : refusals)
-        if (err == refusal)
-            return true;
-    return false;
-}
-
-memory_platform::RunInput input_of(const fuzz_input::Run& run, std::vector<std::uint8_t> file) {
-    memory_platform::RunInput input;
-    input.keys.assign(run.rest.begin(), run.rest.end());
-    input.screen_takes_utf8 = run.utf8_screen;
-    input.names = fuzz_input::names_in(run.folder);
-    if (!input.names.empty())
-        input.file = std::move(file);
-    return input;
-}
-
-// The walk must end, and so must the wait; a run that doesn't is caught by libFuzzer's -timeout.
-memory_platform::RunResult run_with(const fuzz_input::Run& run, std::vector<std::uint8_t> file) {
-    std::vector<std::string> arguments{"zurvodat"};
-    arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
-    return memory_platform::run(arguments, input_of(run, std::move(file)));
-}
-
-bool same(const memory_platform::RunResult& a, const memory_platform::RunResult& b) {
-    return a.status == b.status && a.out == b.out && a.err == b.err;
-}
-
-// Nothing after byte 4095 may matter: neither cutting it off nor changing it, nor adding to it.
-void check_tail_ignored(const fuzz_input::Run& run, const memory_platform::RunResult& result) {
-    const std::vector<std::uint8_t>& file = run.rest;
-    expect(same(run_with(run, {file.begin(), file.begin() + image_size}), result),
-           "cutting the bytes after 4095 changed the result");
-    std::vector<std::uint8_t> other = file;
-    for (std::size_t i = image_size; i < other.size(); ++i)
-        other[i] = static_cast<std::uint8_t>(~other[i]);
-    other.push_back(0x5A);
-    expect(same(run_with(run, std::move(other)), result),
-           "other bytes after 4095 changed the result");
-}
-
-void check_conversion(const fuzz_input::Run& run, const memory_platform::RunResult& result) {
-    const std::size_t size = run.rest.size();
-    if (result.status == 0) {
-        expect(size >= image_size, "a file shorter than 4096 bytes was converted");
-        expect(result.err.empty(), "a conversion wrote to stderr", result.err);
-        check_rows(result.out);
-    } else {
-        expect(result.status == 1, "exit status other than 0 or 1");
-        expect(result.out.empty(), "a refused file gave output", result.out);
-        expect(is_refusal(result.err), "refused without one of the refusals", result.err);
-    }
-    if (size >= image_size)
-        check_tail_ignored(run, result);
+// The conversion of a file's bytes when standard output takes them all: the loading's checks in
+// their order, then the rows of the entries that can be dated, oldest first. short_read: what a
+// read that comes back short is told as.
+Expected converted(const std::vector<std::uint8_t>& file, const char* short_read) {
+    if (file.size() < header_size)
+        return refused(short_read);
+    if (!std::equal(magic, magic + magic_size, file.begin()))
+        return refused(file_version);
+    if (file.size() < whole_image)
+        return refused(short_read);
+    const fixture::ReadLog log = fixture::read_log(file);
+    if (!log.head_is_sound)
+        return refused(bad_ring_head);
+    const std::size_t datable = fixture::datable_entries(log.header, log.newest_first);
+    return {0, fixture::expected_rows(log.header, log.newest_first, datable), ""};
 }
 
 // The one switch, in the four ways it may be written.
@@ -169,20 +105,98 @@ bool is_conversion(const std::vector<std::string>& arguments) {
     return false;
 }
 
-std::string with_crlf(const char* text) {
-    std::string out;
-    for (; *text != '\0'; ++text)
-        out += *text == '\n' ? std::string(line_end) : std::string(1, *text);
-    return out;
+// Made once: the screen is built apart from the program's own text, through iconv.
+const std::string& usage_screen(bool utf8) {
+    static const std::string shift_jis = e2e::usage_screen();
+    static const std::string in_utf8 = e2e::usage_screen_in_utf8();
+    return utf8 ? in_utf8 : shift_jis;
 }
 
-// The screen in the form asked for, then the wait: keys up to the first Enter, or all of them.
-void check_usage(const fuzz_input::Run& run, const memory_platform::RunResult& result) {
-    const std::string screen =
-        with_crlf(run.utf8_screen ? usage::utf8 : usage::shift_jis) + usage::prompt + line_end;
-    expect(result.status == 1, "the usage screen ended with a status other than 1");
-    expect(result.out.empty(), "the usage screen wrote to stdout", result.out);
-    expect(result.err == screen, "the usage screen's text", result.err);
+// The run when standard output takes every byte.
+Expected expected_run(const fuzz_input::Run& run) {
+    if (!is_conversion(run.arguments))
+        return {1, "", usage_screen(run.utf8_screen)};
+    switch (run.folder) {
+    case Folder::no_file:
+        return refused(no_file);
+    case Folder::read_fails:
+        return converted(run.rest, read_failed);
+    case Folder::several_cases:
+        return refused(several_cases);
+    case Folder::output_is_log:
+        return refused(output_is_the_log);
+    case Folder::error_is_log:
+        return refused(""); // a message would be written into the log
+    default:
+        return converted(run.rest, too_short);
+    }
+}
+
+// The byte of the output where the run's failure strikes: one past the last byte for no
+// failure at all.
+std::size_t failure_point(const fuzz_input::Run& run, const Expected& clean) {
+    return run.point % (clean.out.size() + 1);
+}
+
+memory_platform::RunInput input_of(const fuzz_input::Run& run, std::size_t point) {
+    memory_platform::RunInput input;
+    input.keys.assign(run.rest.begin(), run.rest.end());
+    input.screen_takes_utf8 = run.utf8_screen;
+    input.names = fuzz_input::names_in(run.folder);
+    if (!input.names.empty())
+        input.file = run.rest;
+    input.read_fails_short = run.folder == Folder::read_fails;
+    input.output_is_the_log = run.folder == Folder::output_is_log;
+    input.error_is_the_log = run.folder == Folder::error_is_log;
+    switch (run.failure) {
+    case Failure::none:
+        break;
+    case Failure::failed_write:
+        input.write_fails_at = point;
+        break;
+    case Failure::full_disk:
+        input.disk_room = point;
+        break;
+    case Failure::failed_close:
+        input.close_fails = true;
+        break;
+    }
+    return input;
+}
+
+// The walk must end, and so must the wait; a run that doesn't is caught by libFuzzer's -timeout.
+memory_platform::RunResult run_program(const fuzz_input::Run& run, std::size_t point) {
+    std::vector<std::string> arguments{"zurvodat"};
+    arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
+    return memory_platform::run(arguments, input_of(run, point));
+}
+
+void expect_run(const memory_platform::RunResult& result, const Expected& expected) {
+    if (result.status != expected.status) {
+        std::fprintf(stderr, "zurvodat_fuzz: status %d, the model's %d\n", result.status,
+                     expected.status);
+        violated("exit status", result.err);
+    }
+    expect_text(result.err, expected.err, "standard error");
+    expect_text(result.out, expected.out, "standard output");
+}
+
+// A failed write ends the rows at the write that carried the point: what arrived is the rows'
+// start, with nothing from after the hole, and the write refused is what came next.
+void expect_rows_up_to_failed_write(const memory_platform::RunResult& result, const Expected& clean,
+                                    std::size_t point) {
+    expect(result.status == 1, "a failed write ended with a status other than 1");
+    expect_text(result.err, write_failed, "standard error after a failed write");
+    const std::size_t arrived = result.out.size();
+    expect_text(result.out, clean.out.substr(0, arrived), "rows up to a failed write");
+    expect_text(result.refused, clean.out.substr(arrived, result.refused.size()),
+                "the rows of the failed write");
+    expect(arrived <= point && point < arrived + result.refused.size(),
+           "the failed write did not carry the failure's byte");
+}
+
+// The screen, then the wait: keys up to the first Enter, or all of them; the file unread.
+void expect_usage_wait(const fuzz_input::Run& run, const memory_platform::RunResult& result) {
     expect(result.file_reads == 0, "the usage screen read the file");
     const auto enter = std::find(run.rest.begin(), run.rest.end(), carriage_return);
     const auto keys = enter == run.rest.end() ? run.rest.size() : enter - run.rest.begin() + 1;
@@ -194,23 +208,34 @@ void check_usage(const fuzz_input::Run& run, const memory_platform::RunResult& r
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const fuzz_input::Run run = fuzz_input::decode(data, size);
-    const memory_platform::RunResult result = run_with(run, run.rest);
-    if (!is_conversion(run.arguments)) {
-        check_usage(run, result);
-        return 0;
+    const Expected clean = expected_run(run);
+    const std::size_t point = failure_point(run, clean);
+    const memory_platform::RunResult result = run_program(run, point);
+    expect(result.file_bytes_read <= whole_image, "read zurvo.dat past byte 4095");
+    if (!is_conversion(run.arguments))
+        expect_usage_wait(run, result);
+    // Only a conversion that gets as far as its rows writes to standard output, or closes it.
+    Expected expected = clean;
+    if (clean.status == 0) {
+        const bool strikes = point < clean.out.size();
+        switch (run.failure) {
+        case Failure::none:
+            break;
+        case Failure::failed_write:
+            if (strikes) {
+                expect_rows_up_to_failed_write(result, clean, point);
+                return 0;
+            }
+            break;
+        case Failure::full_disk:
+            if (strikes)
+                expected = {1, clean.out.substr(0, point), disk_full};
+            break;
+        case Failure::failed_close:
+            expected = {1, clean.out, write_failed};
+            break;
+        }
     }
-    switch (run.folder) {
-    case fuzz_input::Folder::no_file:
-    case fuzz_input::Folder::another_name:
-        expect(result.status == 1 && result.out.empty() && result.err == no_file,
-               "a missing file not told as missing", result.err);
-        break;
-    case fuzz_input::Folder::several_cases:
-        expect(result.status == 1 && result.out.empty() && result.err == several_cases,
-               "several letter cases not refused", result.err);
-        break;
-    default:
-        check_conversion(run, result);
-    }
+    expect_run(result, expected);
     return 0;
 }

@@ -20,6 +20,25 @@ memory_platform::RunResult current_run;
 std::size_t file_position;
 std::jmp_buf run_end;
 
+struct Refusal {
+    std::size_t taken;     // the bytes of the write that arrive
+    services::Error error; // 0: the whole write arrives
+};
+
+// How much of a write of size bytes reaches standard output, and why the rest does not.
+Refusal output_refusal(std::size_t size) {
+    const memory_platform::RunInput& input = *current_input;
+    const std::size_t handed = current_run.out.size() + current_run.refused.size();
+    if (input.output_fails)
+        return {0, ENOSPC};
+    if (input.disk_room && current_run.out.size() + size > *input.disk_room)
+        return {*input.disk_room - current_run.out.size(), ENOSPC};
+    if (input.write_fails_at && *input.write_fails_at >= handed &&
+        *input.write_fails_at < handed + size)
+        return {0, EIO};
+    return {size, 0};
+}
+
 } // namespace
 
 namespace services {
@@ -41,21 +60,26 @@ OpenResult open_file(const char* name) {
     return {OpenOutcome::opened, log_handle, 0};
 }
 
-long read_file(int, void* into, std::size_t size, Error&) {
+long read_file(int, void* into, std::size_t size, Error& error) {
     ++current_run.file_reads;
     const std::vector<std::uint8_t>& file = *current_input->file;
     const std::size_t got = std::min(size, file.size() - file_position);
+    if (got < size && current_input->read_fails_short) {
+        error = EIO;
+        return -1;
+    }
     // Not memcpy: an empty file has no data() to copy from, not even nothing.
     std::copy_n(file.data() + file_position, got, static_cast<std::uint8_t*>(into));
     file_position += got;
+    current_run.file_bytes_read = file_position;
     return static_cast<long>(got);
 }
 
 void close_file(int) {}
 
-// The log in memory is never one of the channels.
-bool is_same_file(int, Channel) {
-    return false;
+bool is_same_file(int, Channel channel) {
+    return channel == Channel::output ? current_input->output_is_the_log
+                                      : current_input->error_is_the_log;
 }
 
 bool close_output(Error& error) {
@@ -67,14 +91,18 @@ bool close_output(Error& error) {
 }
 
 bool write_channel(Channel channel, const void* bytes, std::size_t size, Error& error) {
-    if (channel == Channel::output && current_input->output_fails) {
-        current_run.refused.append(static_cast<const char*>(bytes), size);
-        error = ENOSPC;
-        return false;
+    const char* const text = static_cast<const char*>(bytes);
+    if (channel == Channel::error) {
+        current_run.err.append(text, size);
+        return true;
     }
-    std::string& into = channel == Channel::output ? current_run.out : current_run.err;
-    into.append(static_cast<const char*>(bytes), size);
-    return true;
+    const Refusal refusal = output_refusal(size);
+    current_run.out.append(text, refusal.taken);
+    if (refusal.error == 0)
+        return true;
+    current_run.refused.append(text + refusal.taken, size - refusal.taken);
+    error = refusal.error;
+    return false;
 }
 
 ScreenForm screen_form() {
@@ -104,7 +132,7 @@ void exit_process(int status) {
 namespace memory_platform {
 
 RunResult run(const std::vector<std::string>& arguments, const RunInput& input) {
-    current_run = RunResult{-1, {}, {}, 0, 0, {}, 0};
+    current_run = RunResult{-1, {}, {}, 0, 0, {}, 0, 0};
     std::vector<const char*> argv;
     argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments)

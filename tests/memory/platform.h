@@ -20,6 +20,17 @@ struct RunInput {
     // for opens; without it, the one name equal to it in any letter case does, and several are
     // refused, as the POSIX services do.
     std::vector<std::string> names{"zurvo.dat"};
+    // A failure of standard output at one point: the write carrying this byte of the output
+    // fails with an I/O error, and the writes after it succeed, so that rows written on after
+    // the hole would show.
+    std::optional<std::size_t> write_fails_at{};
+    // A full disk: standard output takes this many bytes, and the rest of a write that reaches
+    // past them, and every write after it, fails for want of space.
+    std::optional<std::size_t> disk_room{};
+    // A read that would come back short fails with an I/O error instead, as a bad sector does.
+    bool read_fails_short = false;
+    bool output_is_the_log = false; // standard output writes into zurvo.dat
+    bool error_is_the_log = false;  // standard error writes into zurvo.dat
 };
 
 struct RunResult {
@@ -30,6 +41,7 @@ struct RunResult {
     int keys_read;
     std::string refused; // what a failing standard output was handed, in order
     int output_closes;
+    std::size_t file_bytes_read; // from the start of zurvo.dat
 };
 
 // Runs the command with these arguments (program name first). Not reentrant.
