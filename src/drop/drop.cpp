@@ -1,8 +1,9 @@
 // The drop target of the Windows zip: Explorer starts it with the full path of every file
 // dropped on it, and each log becomes NAME.csv beside it, the rows of the zurvodat.exe beside
 // this program, byte for byte. A program rather than a batch file, because cmd parses the
-// paths it is handed: an unquoted & ends the command, ^ and % vanish, and nothing of cmd's
-// gives the line as Explorer wrote it. A program gets that line whole.
+// paths it is handed before the batch file sees them: an unquoted & ends the command, ^ and %
+// vanish, quoted or not, and Wine's cmd has no %CMDCMDLINE% to read the line as written. A
+// program gets that line whole.
 //
 // It never overwrites a file and never writes onto the log: zurvodat.exe reads a copy named
 // zurvo.dat, in a folder of this run's own under the temporary folder, and its rows are moved
@@ -213,18 +214,20 @@ bool exists(const Text& path) {
            GetLastError() != ERROR_FILE_NOT_FOUND;
 }
 
-// The full path of a dropped file, in its long form: a short name (TELK~1.DAT) would name the
-// rows after itself.
-bool full_path(const wchar_t* argument, Text& path) {
+// The full path of a dropped file, and the same in its long form, for its name: a short name
+// (TELK~1.DAT) would name the rows after itself. The file is reached by the path as given, which
+// Explorer may have shortened to keep it within what a program without long paths can open.
+void full_path(const wchar_t* argument, Text& path, Text& long_form) {
     const DWORD size = GetFullPathNameW(argument, path_room, path.units, nullptr);
     if (size == 0 || size >= path_room)
-        return false;
-    path.size = size;
-    static wchar_t long_form[path_room];
-    const DWORD long_size = GetLongPathNameW(path.units, long_form, path_room);
-    if (long_size > 0 && long_size < path_room)
-        set(path, long_form);
-    return true;
+        set(path, argument);
+    else
+        path.size = size;
+    const DWORD long_size = GetLongPathNameW(path.units, long_form.units, path_room);
+    if (long_size == 0 || long_size >= path_room)
+        set(long_form, path.units);
+    else
+        long_form.size = long_size;
 }
 
 // What is wrong with a log that could not be looked at or opened.
@@ -460,7 +463,7 @@ void tell_refusal() {
 
 // --- one log ---------------------------------------------------------------------------------
 
-Text dropped, rows_path, rows_name;
+Text dropped, dropped_name, rows_path, rows_name;
 
 // Converts the copy in the run's folder and moves its rows beside the log.
 bool convert_copy() {
@@ -518,10 +521,9 @@ bool convert_open_log(HANDLE source) {
 // Whether the file named by ARGUMENT became its rows beside it; says what came of it.
 bool convert(const wchar_t* argument) {
     say_line(L"");
-    if (!full_path(argument, dropped))
-        set(dropped, argument);
+    full_path(argument, dropped, dropped_name);
     set(said, L"\"");
-    append(said, dropped.units);
+    append(said, dropped_name.units);
     append(said, L"\"\r\n");
     show(said);
 
@@ -534,16 +536,16 @@ bool convert(const wchar_t* argument) {
         say(drop::folder);
         return false;
     }
-    const DWORD name = name_start(dropped), extension = extension_start(dropped);
+    const DWORD name = name_start(dropped_name), extension = extension_start(dropped_name);
     clear(rows_name);
-    append(rows_name, dropped.units + name, extension - name);
-    if (ends_in_rows_extension(dropped)) {
+    append(rows_name, dropped_name.units + name, extension - name);
+    if (ends_in_rows_extension(dropped_name)) {
         say(drop::named_csv, rows_name.units);
         return false;
     }
     append(rows_name, rows_extension);
     set(rows_path, dropped.units);
-    rows_path.size = name;
+    rows_path.size = name_start(rows_path);
     append(rows_path, rows_name.units);
     if (exists(rows_path)) {
         say(drop::already_there, rows_name.units);
