@@ -161,6 +161,36 @@ problems+=$(told_about "$folder/telk.dat" \
 problems+=$(status_other_than 1)
 extra_result "a missing file is told in English, with what to do" "$problems"
 
+# A log another program holds open for writing: our advice, and the log as it was. The holder
+# is zurvodat.exe waiting on its usage screen, its output appended onto the log by cmd, until
+# a key comes down its pipe. (The log's path has no blank: Wine would escape the quotes that
+# cmd would need around it.)
+folder=$drop/held
+mkdir -p "$folder"
+cp "$examples/zurvo.dat" "$folder/telk.dat"
+mkfifo "$folder/holder_keys"
+exec {holder_keys}<>"$folder/holder_keys"
+cd "$app"
+start_bounded "$terminal_timeout" wine cmd /c \
+    "zurvodat.exe >> $(windows_path "$folder/telk.dat")" <"$folder/holder_keys" \
+    2>"$folder/holder_screen"
+cd - >/dev/null
+holder=$last_started
+holding() { [ -s "$folder/holder_screen" ] || ! running "$holder"; }
+held=""
+wait_until "$terminal_timeout" holding && running "$holder" || held=" no program held the log;"
+drop_log "$folder" ja "$folder/telk.dat"
+printf '\r' >&"$holder_keys"
+exec {holder_keys}>&-
+finish_bounded "$holder" "$terminal_timeout" "the log's holder" || true
+problems+=$held$(log_kept "$folder/telk.dat" "$examples/zurvo.dat")
+problems+=$(left_beside "$folder" telk.dat screen holder_keys holder_screen)
+problems+=$(told_about "$folder/telk.dat" \
+    "ログを読めませんでした。ほかのプログラムが開いていないか確かめて、")
+problems+=$(status_other_than 1)
+problems+=$(leftovers)
+extra_result "a log another program holds open is told so, with what to do" "$problems"
+
 # Logs the program refuses: its message, a sentence on what to do, and no .csv.
 refused_case() { # name, a file of the log's bytes, message, advice, language
     local folder=$drop/refused/$1
