@@ -20,7 +20,7 @@ inline constexpr Sentence usage = {
     L"Drag a log, such as the telk.dat uploaded from the device, onto this\n"
     L"program, zurvodat-drop.exe, in Explorer: its rows go into a file of the\n"
     L"same name ending in .csv, beside the log.",
-    L"記録のログ（機器からアップロードした telk.dat など）を、エクスプローラーで\n"
+    L"機器からアップロードしたログ（telk.dat など）を、エクスプローラーで\n"
     L"このプログラム（zurvodat-drop.exe）の上にドラッグ＆ドロップしてください。\n"
     L"ログと同じフォルダーに、同じ名前で拡張子が .csv のファイルができます。"};
 
@@ -55,7 +55,7 @@ inline constexpr Sentence folder = {
 // \1: the log's name without its .csv.
 inline constexpr Sentence named_csv = {
     L"The log's own name ends in .csv, so its rows can't go beside it under\n"
-    L"that name. Rename the log, to \1.dat say, then drop it again.",
+    L"that name. Rename the log (to \1.dat, say), then drop it again.",
     L"このログ自体の名前が .csv で終わっているため、CSV ファイルを同じ名前で\n"
     L"ログと同じフォルダーに作れません。ログの名前を \1.dat などに変えてから、\n"
     L"もう一度ドロップしてください。"};
