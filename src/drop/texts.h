@@ -10,11 +10,12 @@ struct Sentence {
     const wchar_t* japanese;
 };
 
+// Also what a program started from inside the zip, which Windows unpacks alone, is told.
 inline constexpr Sentence no_program = {
-    L"zurvodat.exe is not here: keep zurvodat-drop.exe in the folder that\n"
-    L"holds zurvodat.exe, as the zip has them.",
-    L"zurvodat.exe が見つかりません。zurvodat-drop.exe は、zurvodat.exe と\n"
-    L"同じフォルダーに置いてください（zip を展開したままの形です）。"};
+    L"zurvodat.exe is not beside this program: unpack the whole zip into a\n"
+    L"folder, and keep zurvodat-drop.exe beside zurvodat.exe as the zip has them.",
+    L"zurvodat.exe が見つかりません。zip の中身をすべてフォルダーに展開して、\n"
+    L"zurvodat-drop.exe は、zurvodat.exe と同じフォルダーに置いてください。"};
 
 inline constexpr Sentence usage = {
     L"Drag a log, such as the telk.dat uploaded from the device, onto this\n"

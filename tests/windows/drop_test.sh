@@ -262,7 +262,7 @@ drop_program=$(windows_path "$folder/zurvodat-drop.exe")
 drop_log "$folder" en "$folder/telk.dat"
 problems+=$(left_beside "$folder" zurvodat-drop.exe telk.dat screen)
 problems+=$(screen_lacks \
-    "  zurvodat.exe is not here: keep zurvodat-drop.exe in the folder that")
+    "  zurvodat.exe is not beside this program: unpack the whole zip into a")
 problems+=$(status_other_than 1)
 extra_result "the drop program without zurvodat.exe says where to keep it" "$problems"
 
