@@ -162,21 +162,23 @@ problems+=$(status_other_than 1)
 extra_result "a missing file is told in English, with what to do" "$problems"
 
 # A log another program holds open for writing: our advice, and the log as it was. The holder
-# is zurvodat.exe waiting on its usage screen, its output appended onto the log by cmd, until
-# a key comes down its pipe. (The log's path has no blank: Wine would escape the quotes that
-# cmd would need around it.)
+# is a copy of zurvodat.exe in a folder of its own, waiting on its usage screen with its output
+# appended onto the log by cmd, until a key comes down its pipe. (Neither path has a blank or
+# Japanese: Wine would escape the quotes cmd needs, and the caller's locale may lack Japanese.)
 folder=$drop/held
-mkdir -p "$folder"
+holder_folder=$drop/holder
+mkdir -p "$folder" "$holder_folder"
 cp "$examples/zurvo.dat" "$folder/telk.dat"
-mkfifo "$folder/holder_keys"
-exec {holder_keys}<>"$folder/holder_keys"
-cd "$app"
-start_bounded "$terminal_timeout" wine cmd /c \
-    "zurvodat.exe >> $(windows_path "$folder/telk.dat")" <"$folder/holder_keys" \
-    2>"$folder/holder_screen"
+cp "$exe" "$holder_folder/zurvodat.exe"
+mkfifo "$holder_folder/keys"
+exec {holder_keys}<>"$holder_folder/keys"
+cd "$holder_folder"
+start_bounded "$terminal_timeout" env LC_ALL=C.UTF-8 wine cmd /c \
+    "zurvodat.exe >> $(windows_path "$folder/telk.dat")" <keys 2>screen
 cd - >/dev/null
 holder=$last_started
-holding() { [ -s "$folder/holder_screen" ] || ! running "$holder"; }
+# The usage screen's first words.
+holding() { grep -qsF "zurvodat - zurvo.dat" "$holder_folder/screen" || ! running "$holder"; }
 held=""
 wait_until "$terminal_timeout" holding && running "$holder" || held=" no program held the log;"
 drop_log "$folder" ja "$folder/telk.dat"
@@ -184,7 +186,7 @@ printf '\r' >&"$holder_keys"
 exec {holder_keys}>&-
 finish_bounded "$holder" "$terminal_timeout" "the log's holder" || true
 problems+=$held$(log_kept "$folder/telk.dat" "$examples/zurvo.dat")
-problems+=$(left_beside "$folder" telk.dat screen holder_keys holder_screen)
+problems+=$(left_beside "$folder" telk.dat screen)
 problems+=$(told_about "$folder/telk.dat" \
     "ログを読めませんでした。ほかのプログラムが開いていないか確かめて、")
 problems+=$(status_other_than 1)
