@@ -140,7 +140,7 @@ extra_result "the tarball's read-mes: UTF-8 for Linux, the release's version, 80
 # --- Windows -------------------------------------------------------------------------------
 unzip -q "$dist/$windows_zip" -d "$try/windows"
 problems=""
-[ "$(listing "$try/windows")" = "LICENSE.txt README.ja.txt README.txt zurvodat-drop.bat zurvodat.exe " ] ||
+[ "$(listing "$try/windows")" = "LICENSE.txt README.ja.txt README.txt zurvodat-drop.exe zurvodat.exe " ] ||
     problems+=" members: $(listing "$try/windows");"
 for text in README.txt README.ja.txt LICENSE.txt; do
     crlf_only "$try/windows/$text" || problems+=" $text has lines without CR LF;"
@@ -159,9 +159,10 @@ bounded "$emulator_timeout" "the Windows zip's program on the example" \
     wine zurvodat.exe -c </dev/null >rows.csv || problems+=" status $?;"
 cd - >/dev/null
 problems+=$(example_problems "$try/windows" "$try/windows/rows.csv")
-"$top/tests/windows/drop_test.sh" "$work" "$try/windows/zurvodat.exe" \
-    "$try/windows/zurvodat-drop.bat" || problems+=" logs dropped on its batch file;"
-extra_result "Windows zip: CR LF texts within 80 columns, the Japanese one marked UTF-8; under Wine its program passes the table, converts the example, and its batch file converts what is dropped on it" \
+# The drop program as the zip holds it, beside the zip's zurvodat.exe.
+"$top/tests/windows/drop_test.sh" "$work" "$try/windows/zurvodat.exe" ||
+    problems+=" logs dropped on its drop program;"
+extra_result "Windows zip: CR LF texts within 80 columns, the Japanese one marked UTF-8; under Wine its program passes the table, converts the example, and its drop program converts what is dropped on it" \
     "$problems"
 
 # --- MS-DOS --------------------------------------------------------------------------------
@@ -226,7 +227,7 @@ extra_result "the README's quick start converts the example without GoogleTest" 
 # --- build paths ---------------------------------------------------------------------------
 problems=""
 for program in "$try/deb/usr/bin/zurvodat" "$folder/zurvodat" "$try/windows/zurvodat.exe" \
-    "$dos/ZURVODAT.COM"; do
+    "$try/windows/zurvodat-drop.exe" "$dos/ZURVODAT.COM"; do
     grep -q -a -F "$clones" "$program" && problems+=" ${program#"$try/"};"
 done
 extra_result "no build path in any program" "$problems"

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Drops logs on zurvodat-drop.bat under Wine, as Explorer does (each log's full path an
-# argument, in a console window), and checks what it leaves beside each log:
-#   drop_test.sh WORK_DIR ZURVODAT_EXE [DROP_BAT]
-# DROP_BAT is the batch file as the zip holds it; without it, the source tree's is made the same
-# way. Both go into a folder whose path has blanks and Japanese, as an owner's may. Each case
-# has a folder of its own in WORK_DIR/drop; the wine prefix is WORK_DIR/wineprefix, kept.
+# Drops logs on zurvodat-drop.exe under Wine, as Explorer does (each log's full path an
+# argument, quoted only where it holds a blank, in a console window of its own), and checks what
+# the window shows and what it leaves beside each log:
+#   drop_test.sh WORK_DIR ZURVODAT_EXE
+# zurvodat-drop.exe is taken from beside ZURVODAT_EXE, as the zip has them, and both go into a
+# folder whose path has blanks and Japanese, as an owner's may. Each case has a folder of its
+# own in WORK_DIR/drop, which is also the current folder of its drop; the wine prefix is
+# WORK_DIR/wineprefix, kept.
 set -euo pipefail
 # shellcheck source=../lib/common.sh
 . "$(dirname "$0")/../lib/common.sh"
 
-expect_arguments 2 3 "WORK_DIR ZURVODAT_EXE [DROP_BAT]" $#
+expect_arguments 2 2 "WORK_DIR ZURVODAT_EXE" $#
 work=$(realpath "$1")
 exe=$(realpath "$2")
 examples=$top_of_tree/examples
@@ -17,27 +19,10 @@ drop=$work/drop
 app="$drop/Program Files/記録 ツール"
 remove_tree "$drop"
 mkdir -p "$app"
-cp "$exe" "$app/zurvodat.exe"
-if [ $# -eq 3 ]; then
-    cp "$3" "$app/zurvodat-drop.bat"
-else
-    windows_batch "$top_of_tree/packaging/windows/zurvodat-drop.bat" >"$app/zurvodat-drop.bat"
-fi
-bat=$app/zurvodat-drop.bat
+cp "$exe" "$(dirname "$exe")/zurvodat-drop.exe" "$app/"
+drop_program=$(windows_path "$app/zurvodat-drop.exe")
 
 extras_label=drop
-problems=""
-crlf_lines=$(grep -c $'\r$' "$bat" || true)
-[ "$crlf_lines" = "$(wc -l <"$bat")" ] || problems+=" lines without CR LF;"
-iconv -f CP932 -t UTF-8 "$bat" >/dev/null 2>&1 || problems+=" not Shift_JIS;"
-# Read at another code page, where cmd parses them but never runs them, the second bytes of
-# Shift_JIS can be a | (a pipe, on any line) or a ^ (harmless, unless it ends a line and joins
-# the next to it).
-LC_ALL=C grep -q $'[\x80-\xff].*|\\||.*[\x80-\xff]\\|[\x80-\xff].*\\^\r$' "$bat" &&
-    problems+=" a Japanese line holds a | or ends in ^;"
-extra_result "the batch file is Shift_JIS with CR LF, its Japanese safe at any code page" \
-    "$problems"
-
 wine_environment "$work/wineprefix"
 make_wine_prefix 300
 # Wine takes its code page from the locale: 932 from a Japanese one, made here as few machines
@@ -52,19 +37,20 @@ shown_or_ended() { # folder, text
     grep -qsF -- "$2" "$1/screen" || ! running "$session"
 }
 
-# Drops the logs on the batch file in a console, under LANGUAGE (ja or en), and waits for the
+# Drops the logs on the drop program in a console, under LANGUAGE (ja or en), and waits for the
 # key that closes the window: until then the console must stay open. Sets $screen to what it
-# showed, $terminal_status to the batch's status and $problems to what went wrong so far.
+# showed, $terminal_status to the program's status and $problems to what went wrong so far:
+# among them any line the window shows that is not ours (a dropped path in quotes, our
+# sentences indented below it, our prompt), such as a tool's or the system's own text.
 drop_log() { # case folder, language, log...
-    local folder=$1 language=$2 environment="LC_ALL=C.UTF-8" logs="" log prompt
+    local folder=$1 language=$2 environment="LC_ALL=C.UTF-8" logs="" log prompt foreign
     shift 2
     problems=""
     [ "$language" = en ] || environment="-u LC_ALL LOCPATH='$drop/locales' LANG=ja_JP.UTF-8"
     for log in "$@"; do logs+=" '$(windows_path "$log")'"; done
-    # From the batch file's folder, as cmd /c takes a command line that starts with a quote for
-    # one to strip.
-    on_terminal "$folder" "cd '$app' && env $environment wine cmd /c zurvodat-drop.bat$logs"
-    prompt=$([ "$language" = en ] && echo 'Press any key' || echo '何かキーを押して')
+    on_terminal "$folder" "env $environment wine '$drop_program'$logs"
+    prompt=$([ "$language" = en ] && echo 'Press any key to close this window.' ||
+        echo '何かキーを押すと、このウィンドウを閉じます。')
     wait_until "$terminal_timeout" shown_or_ended "$folder" "$prompt" ||
         problems+=" no key asked for within ${terminal_timeout}s;"
     if running "$session"; then
@@ -74,7 +60,11 @@ drop_log() { # case folder, language, log...
     fi
     end_of_terminal
     rm -f "$folder/keys"
-    screen=$(tr -d '\r' <"$folder/screen")
+    # Without the line ends' CRs and the console's cursor controls.
+    screen=$(tr -d '\r' <"$folder/screen" | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g')
+    foreign=$(grep -vxF -e "$prompt" -e '' <<<"$screen" | grep -v -e '^"' -e '^  [^ ]' |
+        tr '\n' '|' || true)
+    [ -z "$foreign" ] || problems+=" lines not ours: $foreign;"
 }
 # What the screen lacks of the lines given.
 screen_lacks() { # line...
@@ -83,6 +73,15 @@ screen_lacks() { # line...
         grep -qF -- "$line" <<<"$screen" || echo " not on the screen: $line;"
     done
 }
+# What the screen lacks of a dropped path's line followed by the first line said about it.
+told_about() { # log, line
+    grep -xF -A1 -- "\"$(windows_path "$1")\"" <<<"$screen" | sed -n 2p | grep -qxF -- "  $2" ||
+        echo " not told about $1: $2;"
+}
+# The window's status unless it is the one given.
+status_other_than() { # status
+    [ "$terminal_status" = "$1" ] || echo " status $terminal_status;"
+}
 # A log must be left as it was.
 log_kept() { # log, its bytes
     cmp -s "$1" "$2" || echo " the log changed;"
@@ -90,6 +89,14 @@ log_kept() { # log, its bytes
 # No run leaves its folder in the temporary folder.
 leftovers() {
     find "$WINEPREFIX/drive_c/users" -maxdepth 3 -name 'zurvodat-*' -printf ' left in Temp: %f;'
+}
+# What a folder holds beyond the files named.
+left_beside() { # folder, name...
+    local folder=$1 extra
+    shift
+    extra=$(find "$folder" -mindepth 1 -maxdepth 1 -printf '%f\n' | grep -vxF "${@/#/-e}" |
+        tr '\n' ' ' || true)
+    [ -z "$extra" ] || echo " left beside the log: $extra;"
 }
 
 # A log in a folder whose path has blanks and Japanese, named as the device names its upload:
@@ -100,17 +107,91 @@ cp "$examples/zurvo.dat" "$folder/telk.dat"
 drop_log "$folder" ja "$folder/telk.dat"
 cmp -s "$examples/zurvo.csv" "$folder/telk.csv" || problems+=" telk.csv is not the example's rows;"
 problems+=$(log_kept "$folder/telk.dat" "$examples/zurvo.dat")
-problems+=$(screen_lacks "変換しました: telk.csv（101 行）")
-[ "$terminal_status" = 0 ] || problems+=" status $terminal_status;"
+problems+=$(told_about "$folder/telk.dat" "変換しました：telk.csv（101件）")
+problems+=$(status_other_than 0)
 problems+=$(leftovers)
 extra_result "a log in a path with blanks and Japanese becomes its rows beside it" "$problems"
 
 printf 'kept\r\n' >"$folder/telk.csv"
 drop_log "$folder" ja "$folder/telk.dat"
 [ "$(cat "$folder/telk.csv")" = $'kept\r' ] || problems+=" telk.csv was overwritten;"
-problems+=$(screen_lacks "telk.csv がすでにあるので、変換しませんでした（上書きはしません）。")
-[ "$terminal_status" = 1 ] || problems+=" status $terminal_status;"
+problems+=$(told_about "$folder/telk.dat" \
+    "telk.csv がすでにあるので、変換しませんでした（上書きはしません）。")
+problems+=$(status_other_than 1)
 extra_result "a second drop overwrites nothing and says so" "$problems"
+
+# Folders named with what cmd would parse, each path unquoted unless it holds a blank, as
+# Explorer hands them on: each log becomes its rows beside it, all dropped at once.
+names=('R&D' 'a^b' '50%' '%OS%' '(1)' '!' 'x & y')
+logs=()
+for name in "${names[@]}"; do
+    mkdir -p "$drop/names/$name"
+    cp "$examples/zurvo.dat" "$drop/names/$name/telk.dat"
+    logs+=("$drop/names/$name/telk.dat")
+done
+drop_log "$drop/names" en "${logs[@]}"
+shown=$problems
+for name in "${names[@]}"; do
+    problems=""
+    log=$drop/names/$name/telk.dat
+    cmp -s "$examples/zurvo.csv" "${log%.dat}.csv" || problems+=" no rows beside it;"
+    problems+=$(told_about "$log" "Converted: telk.csv, 101 rows")
+    problems+=$(left_beside "${log%/*}" telk.dat telk.csv)
+    extra_result "a log in the folder $name becomes its rows beside it" "$problems"
+done
+problems=$shown
+problems+=$(status_other_than 0)
+problems+=$(leftovers)
+extra_result "logs in folders named with cmd's special characters leave nothing behind" \
+    "$problems"
+
+# A file that is not there: our own sentence and advice, in either language, and nothing made.
+folder=$drop/missing
+mkdir -p "$folder"
+drop_log "$folder" ja "$folder/telk.dat"
+problems+=$(told_about "$folder/telk.dat" \
+    "このファイルが見つかりません。移動したか、名前を変えたか、削除したのかも")
+problems+=$(screen_lacks "しれません。今ある場所から、もう一度ドロップしてください。")
+problems+=$(status_other_than 1)
+problems+=$(left_beside "$folder" screen)
+extra_result "a missing file is told in Japanese, with what to do" "$problems"
+drop_log "$folder" en "$folder/telk.dat"
+problems+=$(told_about "$folder/telk.dat" \
+    "This file is not there: it may have been moved, renamed or deleted.")
+problems+=$(status_other_than 1)
+extra_result "a missing file is told in English, with what to do" "$problems"
+
+# A log another program holds open for writing: our advice, and the log as it was. The holder
+# is a copy of zurvodat.exe in a folder of its own, waiting on its usage screen with its output
+# appended onto the log by cmd, until a key comes down its pipe. (Neither path has a blank or
+# Japanese: Wine would escape the quotes cmd needs, and the caller's locale may lack Japanese.)
+folder=$drop/held
+holder_folder=$drop/holder
+mkdir -p "$folder" "$holder_folder"
+cp "$examples/zurvo.dat" "$folder/telk.dat"
+cp "$exe" "$holder_folder/zurvodat.exe"
+mkfifo "$holder_folder/keys"
+exec {holder_keys}<>"$holder_folder/keys"
+cd "$holder_folder"
+start_bounded "$terminal_timeout" env LC_ALL=C.UTF-8 wine cmd /c \
+    "zurvodat.exe >> $(windows_path "$folder/telk.dat")" <keys 2>screen
+cd - >/dev/null
+holder=$last_started
+# The usage screen's first words.
+holding() { grep -qsF "zurvodat - zurvo.dat" "$holder_folder/screen" || ! running "$holder"; }
+held=""
+wait_until "$terminal_timeout" holding && running "$holder" || held=" no program held the log;"
+drop_log "$folder" ja "$folder/telk.dat"
+printf '\r' >&"$holder_keys"
+exec {holder_keys}>&-
+finish_bounded "$holder" "$terminal_timeout" "the log's holder" || true
+problems+=$held$(log_kept "$folder/telk.dat" "$examples/zurvo.dat")
+problems+=$(left_beside "$folder" telk.dat screen)
+problems+=$(told_about "$folder/telk.dat" \
+    "ログを読めませんでした。ほかのプログラムが開いていないか確かめて、")
+problems+=$(status_other_than 1)
+problems+=$(leftovers)
+extra_result "a log another program holds open is told so, with what to do" "$problems"
 
 # Logs the program refuses: its message, a sentence on what to do, and no .csv.
 refused_case() { # name, a file of the log's bytes, message, advice, language
@@ -118,42 +199,74 @@ refused_case() { # name, a file of the log's bytes, message, advice, language
     mkdir -p "$folder"
     cp "$2" "$folder/$1.dat"
     drop_log "$folder" "$5" "$folder/$1.dat"
-    [ ! -e "$folder/$1.csv" ] || problems+=" $1.csv was left;"
-    problems+=$(screen_lacks "$3" "$4")
-    [ "$terminal_status" = 1 ] || problems+=" status $terminal_status;"
+    problems+=$(left_beside "$folder" "$1.dat" screen)
+    problems+=$(told_about "$folder/$1.dat" "$3")
+    problems+=$(screen_lacks "$4")
+    problems+=$(status_other_than 1)
     problems+=$(leftovers)
     extra_result "a refused log ($3) leaves no .csv and says what to do" "$problems"
 }
 head -c 4 "$examples/zurvo.dat" >"$drop/cut_off.dat"
-refused_case "short log" "$drop/cut_off.dat" "zurvo.dat: too short" "機器からもう一度アップロードして" ja
+refused_case "short log" "$drop/cut_off.dat" "zurvo.dat: too short" \
+    "  ログが途中で切れているか、壊れています。機器からもう一度アップロードして、" ja
 refused_case "a & b ^ c" "$exe" "zurvo.dat: file version" \
-    "This is not a log: drop the file uploaded from the device" en
+    "  このファイルは機器のログではありません。機器からアップロードした" ja
 
-# A log whose name ends in .csv: its rows' name is the log's own, which is never written.
+# A log whose name ends in .csv, in any letter case: its rows' name is the log's own, which is
+# never written; the owner is told why and what to name it.
 folder=$drop/named_csv
 mkdir -p "$folder"
-cp "$examples/zurvo.dat" "$folder/rows.csv"
-drop_log "$folder" en "$folder/rows.csv"
-problems+=$(log_kept "$folder/rows.csv" "$examples/zurvo.dat")
-problems+=$(screen_lacks "rows.csv is there already, so nothing was converted")
-[ "$terminal_status" = 1 ] || problems+=" status $terminal_status;"
-extra_result "a log named .csv is never written onto" "$problems"
+cp "$examples/zurvo.dat" "$folder/Rows.CSV"
+drop_log "$folder" ja "$folder/Rows.CSV"
+problems+=$(log_kept "$folder/Rows.CSV" "$examples/zurvo.dat")
+problems+=$(left_beside "$folder" Rows.CSV screen)
+problems+=$(told_about "$folder/Rows.CSV" \
+    "このログ自体の名前が .csv で終わっているため、CSV ファイルを同じ名前で")
+problems+=$(screen_lacks "  ログと同じフォルダーに作れません。ログの名前を Rows.dat などに変えてから、")
+problems+=$(status_other_than 1)
+extra_result "a log named .csv is never written onto, and is told what to do" "$problems"
 
-# Several logs dropped at once: each is handled, and a refused one stops none after it.
+# Several logs dropped at once, a folder among them: each is handled, and a refused one stops
+# none after it.
 folder=$drop/several
-mkdir -p "$folder"
+mkdir -p "$folder/a folder"
 cp "$examples/zurvo.dat" "$folder/first.dat"
 cp "$drop/cut_off.dat" "$folder/second.dat"
 cp "$examples/zurvo.dat" "$folder/third.dat"
-drop_log "$folder" en "$folder/first.dat" "$folder/second.dat" "$folder/third.dat"
+drop_log "$folder" en "$folder/first.dat" "$folder/second.dat" "$folder/a folder" \
+    "$folder/third.dat"
 for name in first third; do
     cmp -s "$examples/zurvo.csv" "$folder/$name.csv" || problems+=" $name.csv is not the rows;"
 done
-[ ! -e "$folder/second.csv" ] || problems+=" second.csv was left;"
-problems+=$(screen_lacks "Converted: first.csv, 101 rows" "zurvo.dat: too short" \
-    "Converted: third.csv, 101 rows")
-[ "$terminal_status" = 1 ] || problems+=" status $terminal_status;"
+problems+=$(left_beside "$folder" first.dat first.csv second.dat third.dat third.csv \
+    "a folder" screen)
+problems+=$(told_about "$folder/first.dat" "Converted: first.csv, 101 rows")
+problems+=$(told_about "$folder/second.dat" "zurvo.dat: too short")
+problems+=$(told_about "$folder/a folder" "This is a folder: drop the log file itself.")
+problems+=$(told_about "$folder/third.dat" "Converted: third.csv, 101 rows")
+problems+=$(status_other_than 1)
 extra_result "several logs dropped at once are each converted or refused" "$problems"
+
+# Started with nothing dropped on it (opened from Explorer): it says how it is used.
+folder=$drop/nothing_dropped
+mkdir -p "$folder"
+drop_log "$folder" ja
+problems+=$(screen_lacks "  このプログラム（zurvodat-drop.exe）の上にドラッグ＆ドロップしてください。")
+problems+=$(status_other_than 0)
+extra_result "opened with nothing dropped on it, it says how it is used" "$problems"
+
+# The drop program without zurvodat.exe beside it: told where to keep it, and the log untouched.
+folder=$drop/alone
+mkdir -p "$folder"
+cp "$app/zurvodat-drop.exe" "$folder/"
+cp "$examples/zurvo.dat" "$folder/telk.dat"
+drop_program=$(windows_path "$folder/zurvodat-drop.exe")
+drop_log "$folder" en "$folder/telk.dat"
+problems+=$(left_beside "$folder" zurvodat-drop.exe telk.dat screen)
+problems+=$(screen_lacks \
+    "  zurvodat.exe is not beside this program: unpack the whole zip into a")
+problems+=$(status_other_than 1)
+extra_result "the drop program without zurvodat.exe says where to keep it" "$problems"
 
 extras_summary
 [ "$extras_failed" -eq 0 ]
