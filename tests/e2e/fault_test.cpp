@@ -459,11 +459,10 @@ TEST(OutputOnAnotherFileSystem, WithTheLogsInodeNumberIsNoSameFile) {
     const e2e::TempDir folder;
     const ScratchMount log_system(folder.path() / "log");
     const ScratchMount output_system(folder.path() / "output");
-    if (!log_system.mounted() || !output_system.mounted())
-        GTEST_SKIP() << "OutputOnAnotherFileSystem skipped: mount -t tmpfs is refused here ("
-                     << std::strerror(log_system.mounted() ? output_system.error()
-                                                           : log_system.error())
-                     << ")";
+    ZURVODAT_REQUIRE(log_system.mounted() && output_system.mounted(),
+                     std::string("mount -t tmpfs is refused here: ") +
+                         std::strerror(log_system.mounted() ? output_system.error()
+                                                            : log_system.error()));
     const fs::path log = folder.path() / "log" / "zurvo.dat";
     const fs::path rows = folder.path() / "output" / "rows.csv";
     e2e::write_file(log, *c.file);

@@ -2,7 +2,8 @@
 # shellcheck shell=bats
 # What the runners lean on the shared plumbing for, where a fault would pass unseen: a table that
 # is missing, empty or not matched fails; rm -rf refuses paths outside the build tree and the
-# temporary folder; a stuck run is stopped and named; a runner that is ended ends what it started.
+# temporary folder; a stuck run is stopped and named; a runner that is ended ends what it
+# started; a check that lacks its tool fails under CI.
 
 setup() {
     # The plumbing's own traps would take the place of the runner's, which reports the test.
@@ -125,15 +126,30 @@ gone() { ! kill -0 "$1" 2>/dev/null; }
     wait_until 20 gone "$child"
 }
 
-# A mount of a test's own is gone when its script ends, however it ends.
+# A mount of a test's own is gone when its script ends, however it ends; the script tells that
+# it mounted, so that a mount refused inside it can't pass for one undone.
 @test "a scratch mount is undone when its script ends" {
-    if ! mount -t tmpfs -o size=1m zurvodat-probe "$scratch" 2>/dev/null; then
-        skip "mount -t tmpfs is refused here"
-    fi
-    umount "$scratch"
-    bash -c '. "$1"; mount_scratch "$2" && touch "$2/inside"; kill -TERM $$; sleep 60' _ \
-        "$BATS_TEST_DIRNAME/common.sh" "$scratch/mount" || true
+    bats_require "mount -t tmpfs is refused here" mounts_allowed
+    bash -c '. "$1"; mount_scratch "$2" && touch "$2/inside" && echo mounted >"$3"
+        kill -TERM $$; sleep 60' _ "$BATS_TEST_DIRNAME/common.sh" "$scratch/mount" \
+        "$scratch/told" || true
+    [ "$(cat "$scratch/told")" = mounted ]
     run findmnt "$scratch/mount"
     [ "$status" -ne 0 ]
     [ ! -e "$scratch/mount/inside" ]
+}
+
+# A check that lacks its tool says so by name and may be skipped, but under CI it fails.
+@test "a check that lacks its tool is skipped by name, and fails under CI" {
+    CI=false run bash -c '. "$1"; require the_check "no such tool" false; echo ran' _ \
+        "$BATS_TEST_DIRNAME/common.sh"
+    [ "$status" -eq "$skipped_status" ]
+    [ "$output" = "skip the_check: no such tool" ]
+    CI=true run bash -c '. "$1"; require the_check "no such tool" false; echo ran' _ \
+        "$BATS_TEST_DIRNAME/common.sh"
+    [ "$status" -eq 1 ]
+    [[ "$output" == "FAIL the_check: no such tool"* ]]
+    CI=true run bash -c '. "$1"; require the_check "no such tool" true; echo ran' _ \
+        "$BATS_TEST_DIRNAME/common.sh"
+    [ "$output" = ran ]
 }

@@ -147,6 +147,41 @@ extras_summary() {
     echo "$extras_label checks: $extras_passed passed, $extras_failed failed"
 }
 
+# --- checks that need a tool or a permission -------------------------------------------------
+# A check whose tool or permission this machine lacks is skipped, and says so by its name;
+# under CI (CI=true), which must run every check, it fails instead. The test files of the other
+# languages have their own: ZURVODAT_REQUIRE (tests/e2e/process.h), tests/web/require.js.
+
+# The status that ctest takes for a skip (SKIP_RETURN_CODE).
+skipped_status=77
+
+under_ci() { [ "${CI:-}" = true ]; }
+
+# Tells that a check lacks what it needs: "skip NAME: WHY" and status 0 where it may be skipped,
+# "FAIL NAME: WHY" and status 1 under CI.
+lacking() { # check's name, what it lacks
+    if under_ci; then
+        echo "FAIL $1: $2, and under CI every check runs"
+        return 1
+    fi
+    echo "skip $1: $2"
+}
+
+# For a script that is one check: unless COMMAND holds, ends the script, skipped (status 77)
+# or, under CI, failed.
+require() { # check's name, what it lacks, command...
+    "${@:3}" >/dev/null 2>&1 && return 0
+    lacking "$1" "$2" >&2 && exit "$skipped_status"
+    exit 1
+}
+
+# For a bats test: unless COMMAND holds, skips the test, or fails it under CI.
+bats_require() { # what it lacks, command...
+    "${@:2}" >/dev/null 2>&1 && return 0
+    lacking "$BATS_TEST_DESCRIPTION" "$1" || return 1
+    skip "$1"
+}
+
 # --- background processes and bounded waits --------------------------------------------------
 # Whatever a script starts in the background is ended when the script ends, however it ends:
 # a stuck emulator must not outlive its runner, nor a Ctrl-C leave a display server behind.
@@ -229,6 +264,19 @@ mount_scratch() { # folder
     mkdir -p "$1" || return 1
     mount -t tmpfs -o size=1m,nosuid,nodev zurvodat-test "$1" 2>/dev/null || return 1
     on_exit "umount -l $(printf '%q' "$1")"
+}
+
+# Whether a file system of a test's own may be mounted here: root, where a container allows it.
+mounts_allowed() {
+    local probe status=0
+    probe=$(mktemp -d) || return 1
+    if mount -t tmpfs -o size=1m zurvodat-probe "$probe" 2>/dev/null; then
+        umount "$probe" || status=1
+    else
+        status=1
+    fi
+    rmdir "$probe"
+    return "$status"
 }
 
 # Unmounts what a run stopped before its clean-up (by SIGKILL) left mounted under FOLDER, so

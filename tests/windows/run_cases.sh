@@ -150,7 +150,7 @@ done
 # Two files on two file systems, each the first file of its own and so of one inode number:
 # Wine gives both the one volume of drive Z:, yet the log on the one is not standard output on
 # the other, from a Unix shell and from cmd alike. The mounts are the check's own; where they
-# are refused, the check is skipped, and says so.
+# are refused, the check is skipped, and says so, or fails under CI.
 two=$extras/TWO_FILE_SYSTEMS
 if mount_scratch "$two/log" && mount_scratch "$two/out"; then
     cp "$convert_case/zurvo.dat" "$two/log/"
@@ -176,7 +176,8 @@ if mount_scratch "$two/log" && mount_scratch "$two/out"; then
     cmp -s "$two/out/out.csv" "$convert_case/out.bin" || problems+=" rows$(bytes_in "$two/out/out.csv");"
     extra_result output_onto_another_file_system_from_cmd "$problems"
 else
-    echo "skip $extras_label output_onto_another_file_system: mount -t tmpfs is refused here"
+    lacking "$extras_label output_onto_another_file_system" "mount -t tmpfs is refused here" ||
+        extras_failed=$((extras_failed + 1))
 fi
 
 # A device as the log, with standard output onto the same device: nothing can be overwritten
