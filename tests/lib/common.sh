@@ -255,6 +255,34 @@ wait_until() { # seconds, command...
     done
 }
 
+# Whether a process still runs: there, and not ended awaiting its parent's wait.
+running() { # process
+    kill -0 "$1" 2>/dev/null && [ "$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null)" != Z ]
+}
+
+# Polls COMMAND every tenth of a second until it holds while PROCESS runs, the one that is to
+# bring it about. Fails once SECONDS have passed, or the moment the process has ended, saying
+# WHAT it waited for, and then with the end of the process's LOG.
+wait_on() { # process, its log, seconds, what, command...
+    local process=$1 log=$2 seconds=$3 what=$4 ticks=$(($3 * 10))
+    shift 4
+    until "$@"; do
+        if ! running "$process"; then
+            "$@" && return 0
+            complain "no $what: what was to bring it has ended; the end of its output ($log):"
+            tail -n 20 "$log" >&2
+            echo >&2 # the log may end inside a line
+            return 1
+        fi
+        if [ "$ticks" -le 0 ]; then
+            complain "no $what within $seconds s"
+            return 1
+        fi
+        ticks=$((ticks - 1))
+        sleep 0.1
+    done
+}
+
 # --- mounts of a test's own ------------------------------------------------------------------
 
 # Mounts a file system of its own (a small tmpfs) on FOLDER, made if need be, and unmounts it
@@ -337,9 +365,10 @@ on_terminal() { # folder, command
 }
 # Until FOLDER's screen shows TEXT, within the terminal's limit. Keys may come before the
 # program reads: the console holds them, and echoes a key only as a read in line mode takes it.
+# A session that has ended ends the wait, its screen shown.
 wait_for_screen() { # folder, text
-    wait_until "$terminal_timeout" grep -qsF -- "$2" "$1/screen" ||
-        complain "not on the screen in $1 within ${terminal_timeout}s: $2"
+    wait_on "$session" "$1/screen" "$terminal_timeout" "\"$2\" on the screen in $1" \
+        grep -qsF -- "$2" "$1/screen"
 }
 # shellcheck disable=SC2034 # terminal_status is the caller's to read
 end_of_terminal() {
