@@ -7,12 +7,13 @@
 #
 # Then checks that only the Windows program shows, each against the table's bytes where it has
 # them: NUL as standard input ends the usage wait; standard output appended onto zurvo.dat is
-# refused and leaves the log as it was, from cmd and from a Unix shell alike, while a file on
-# another file system with the log's inode number is not the log, nor is a device; a standard
-# output never open is no failure; fullwidth look-alikes of the switch (given straight to
-# wine, as the UTF-16 command line) show the usage screen; a pipe with no reader and a log that
-# fails to read give their own reasons; and, on a pseudo-terminal, Wine's console takes keys
-# without echo until Enter.
+# refused and leaves the log as it was, from cmd and from a Unix shell alike, and so is output
+# onto a FIFO as the log, while a file on another file system with the log's inode number is
+# not the log, nor is a device; a standard output never open is no failure (Wine hands the
+# program a handle for it that closes cleanly, so no close here can fail); fullwidth look-alikes
+# of the switch (given straight to wine, as the UTF-16 command line) show the usage screen; a
+# pipe with no reader and a log that fails to read give their own reasons; and, on a
+# pseudo-terminal, Wine's console takes keys without echo until Enter.
 set -euo pipefail
 # shellcheck source=../lib/common.sh
 . "$(dirname "$0")/../lib/common.sh"
@@ -146,6 +147,15 @@ for redirection in read_write append both; do
     cmp -s "$folder/zurvo.dat" "$convert_case/zurvo.dat" || problems+=" the log changed;"
     extra_result "output_onto_the_log_from_a_unix_shell_$redirection" "$problems"
 done
+
+# A FIFO as the log whose only writer is standard output would keep the program waiting for
+# ever: a FIFO is no character device, and is refused at once.
+folder=$extras/FIFO_LOG
+mkdir -p "$folder"
+mkfifo "$folder/zurvo.dat"
+run_straight "$folder" -c </dev/null 1<>"$folder/zurvo.dat"
+extra_result fifo_log_with_output_onto_it "$(run_problems "$folder" 1 \
+    <(printf 'zurvo.dat: standard output is the log itself\r\n'))"
 
 # Two files on two file systems, each the first file of its own and so of one inode number:
 # Wine gives both the one volume of drive Z:, yet the log on the one is not standard output on
