@@ -21,8 +21,8 @@
 # text, written out by LAUNCH.COM afterwards, shows what the keys did; a screenshot taken as
 # the keys go in is kept in WORK_DIR/KEYS/screen.png.
 #
-# DOSBOX_TIMEOUT (seconds, 300 unless set) bounds each session; a session that runs out is
-# stopped, and the case it was in is named.
+# DOSBOX_TIMEOUT (seconds, 300 unless set) bounds each session; a session that runs out, or in
+# which no run has ended for a minute, is stopped, and the case it was in is named.
 set -euo pipefail
 # shellcheck source=../lib/common.sh
 . "$(dirname "$0")/../lib/common.sh"
@@ -136,11 +136,42 @@ stopped_in() {
     echo "none of the runs (all of them ended)"
 }
 
+# How many of the runs have ended, each by writing its status file.
+runs_ended() {
+    local run ended=0
+    for run in "${runs[@]}"; do
+        [ ! -f "$work/${run%% *}" ] || ended=$((ended + 1))
+    done
+    echo "$ended"
+}
+
+# Watches a session while it runs: one in which no run has ended for stall_seconds is stuck in
+# the next, and is stopped then rather than at the session's limit.
+stall_seconds=60
+watch_runs() { # DOSBox's process
+    local ended=0 now quiet=0
+    while running "$1"; do
+        sleep 1
+        now=$(runs_ended)
+        if [ "$now" -gt "$ended" ]; then
+            ended=$now
+            quiet=0
+        elif [ $((quiet += 1)) -ge "$stall_seconds" ]; then
+            complain "no run ended within ${stall_seconds}s; stopping DOSBox"
+            kill "$1" 2>/dev/null || true
+            return 1
+        fi
+    done
+}
+
 session_seconds=${DOSBOX_TIMEOUT:-300}
 dosbox_conf "$work" "imgmount a \"$work/FLOPPY.IMG\" -t floppy" RUN.BAT >"$work/dosbox.conf"
 echo "DOS: zurvodat.com is $(stat -c %s "$work/ZURVODAT.COM") bytes"
 session=0
-run_dosbox "$session_seconds" "$work/dosbox.conf" "$work/dosbox.log" || session=$?
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy start_dosbox "$session_seconds" "$work/dosbox.conf" \
+    "$work/dosbox.log"
+watch_runs "$last_started" || session=1
+finish_dosbox "$last_started" "$session_seconds" "$work/dosbox.log" || session=$?
 [ "$session" -eq 0 ] || complain "the DOSBox session stopped in $(stopped_in)"
 
 extras_label=dos

@@ -266,9 +266,9 @@ running() { # process
 wait_on() { # process, its log, seconds, what, command...
     local process=$1 log=$2 seconds=$3 what=$4 ticks=$(($3 * 10))
     shift 4
-    until "$@"; do
+    until "$@" >/dev/null; do
         if ! running "$process"; then
-            "$@" && return 0
+            "$@" >/dev/null && return 0
             complain "no $what: what was to bring it has ended; the end of its output ($log):"
             tail -n 20 "$log" >&2
             echo >&2 # the log may end inside a line
