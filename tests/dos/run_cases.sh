@@ -145,32 +145,13 @@ runs_ended() {
     echo "$ended"
 }
 
-# Watches a session while it runs: one in which no run has ended for stall_seconds is stuck in
-# the next, and is stopped then rather than at the session's limit.
-stall_seconds=60
-watch_runs() { # DOSBox's process
-    local ended=0 now quiet=0
-    while running "$1"; do
-        sleep 1
-        now=$(runs_ended)
-        if [ "$now" -gt "$ended" ]; then
-            ended=$now
-            quiet=0
-        elif [ $((quiet += 1)) -ge "$stall_seconds" ]; then
-            complain "no run ended within ${stall_seconds}s; stopping DOSBox"
-            kill "$1" 2>/dev/null || true
-            return 1
-        fi
-    done
-}
-
 session_seconds=${DOSBOX_TIMEOUT:-300}
 dosbox_conf "$work" "imgmount a \"$work/FLOPPY.IMG\" -t floppy" RUN.BAT >"$work/dosbox.conf"
 echo "DOS: zurvodat.com is $(stat -c %s "$work/ZURVODAT.COM") bytes"
 session=0
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy start_dosbox "$session_seconds" "$work/dosbox.conf" \
     "$work/dosbox.log"
-watch_runs "$last_started" || session=1
+watch_progress "$last_started" "the DOSBox session" runs_ended || session=1
 finish_dosbox "$last_started" "$session_seconds" "$work/dosbox.log" || session=$?
 [ "$session" -eq 0 ] || complain "the DOSBox session stopped in $(stopped_in)"
 

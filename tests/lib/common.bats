@@ -110,6 +110,27 @@ all_refused() { # path...
     [ "$status" -ne 0 ]
 }
 
+# A wait for what a process is to bring ends the moment the process has gone, well before its
+# limit, with the end of the process's output.
+@test "wait_on ends when the process it waits on has gone, with its output" {
+    start_bounded 60 sh -c "echo 'could not start' >'$scratch/log'"
+    SECONDS=0
+    run wait_on "$last_started" "$scratch/log" 50 "the file" test -f "$scratch/never"
+    [ "$status" -ne 0 ]
+    [ "$SECONDS" -lt 10 ]
+    [[ "$output" == *"gave up waiting for the file: what was to bring it has ended"*"could not start"* ]]
+}
+
+# A process that does nothing more for stall_seconds is stopped then, and named.
+@test "watch_progress stops a process that makes no progress" {
+    start_bounded 60 sleep 60
+    stall_seconds=1
+    run watch_progress "$last_started" "the sleeper" echo 0
+    [ "$status" -ne 0 ]
+    [[ "$output" == *"the sleeper: nothing more done within 1s; stopped"* ]]
+    wait_until 10 gone "$last_started"
+}
+
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # A runner ended by a signal ends what it started in the background.

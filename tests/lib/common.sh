@@ -269,17 +269,39 @@ wait_on() { # process, its log, seconds, what, command...
     until "$@" >/dev/null; do
         if ! running "$process"; then
             "$@" >/dev/null && return 0
-            complain "no $what: what was to bring it has ended; the end of its output ($log):"
+            complain "gave up waiting for $what: what was to bring it has ended;" \
+                "the end of its output ($log):"
             tail -n 20 "$log" >&2
             echo >&2 # the log may end inside a line
             return 1
         fi
         if [ "$ticks" -le 0 ]; then
-            complain "no $what within $seconds s"
+            complain "gave up waiting for $what: not there within $seconds s"
             return 1
         fi
         ticks=$((ticks - 1))
         sleep 0.1
+    done
+}
+
+# Watches a process while it runs: one in which nothing has moved on for stall_seconds, as
+# COMMAND counts what is done (a number that grows), is stuck, and is stopped then rather than
+# at its limit. Fails when it was stopped.
+stall_seconds=60
+watch_progress() { # process, what it is, command...
+    local process=$1 what=$2 done=-1 now quiet=0
+    shift 2
+    while running "$process"; do
+        now=$("$@")
+        if [ "$now" -gt "$done" ]; then
+            done=$now
+            quiet=0
+        elif [ $((quiet += 1)) -ge "$stall_seconds" ]; then
+            complain "$what: nothing more done within ${stall_seconds}s; stopped"
+            kill "$process" 2>/dev/null || true
+            return 1
+        fi
+        sleep 1
     done
 }
 

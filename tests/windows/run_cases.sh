@@ -96,9 +96,13 @@ printf '%s\n' '@echo off' "\"$(windows_path "$exe")\" < NUL > GOTOUT.BIN 2> GOTE
     '> GOTST.TXT echo %ERRORLEVEL%' 'exit 0' | crlf >"$extras/NULL_IN/RUN.BAT"
 make_wine_prefix "$prefix_timeout"
 
+# How many of the batch's runs have ended, each by writing its status file.
+runs_ended() { find "$cases_dir" -name GOTST.TXT | wc -l; }
+
 status=0
-bounded "$cases_timeout" "the batch of cases under Wine" \
-    wine cmd /c "$(windows_path "$batch")" </dev/null || status=$?
+start_bounded "$cases_timeout" wine cmd /c "$(windows_path "$batch")" </dev/null
+watch_progress "$last_started" "the batch of cases under Wine" runs_ended || status=1
+finish_bounded "$last_started" "$cases_timeout" "the batch of cases under Wine" || status=$?
 if [ "$status" -ne 0 ]; then
     complain "the batch under Wine ended with status $status in $(stopped_in)"
     timeout 30 wineserver -k || true
