@@ -11,6 +11,7 @@
 #include <climits>
 #include <conio.h>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
@@ -293,8 +294,16 @@ ScreenForm screen_form() {
     return ScreenForm::utf8;
 }
 
+// Never open is told by the runtime before the close, by the handle it keeps for the
+// descriptor: none, or its mark for a program started without one. After a close, a
+// descriptor that was not open and a system handle that failed its close both read EBADF, and
+// only the first lost nothing.
 bool close_output(Error& error) {
-    if (_close(output_handle) == 0 || errno == EBADF)
+    constexpr std::intptr_t no_handle = -1, started_without_one = -2;
+    const std::intptr_t handle = _get_osfhandle(output_handle);
+    if (handle == no_handle || handle == started_without_one)
+        return true;
+    if (_close(output_handle) == 0)
         return true;
     error = reason_of_failure();
     return false;

@@ -8,6 +8,7 @@ set -eu
 . "$(dirname "$0")/../lib/common.sh"
 
 expect_arguments 1 any "PAGE..." $#
+require ManPagesRenderCleanlyAtEightyColumns "no man here" command -v man
 # The checks read the rendered text as characters, whatever the caller's locale.
 export LC_ALL=C.UTF-8
 columns=80

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The tables of suites in the READMEs name the suites that ./run-tests --help lists, in its
 # order, each with the very packages it says the suite needs (the last text between backticks in
-# the table's last column).
+# the table's last column), which are those that ./run-tests --needs SUITE prints beside what
+# every suite needs (the first suite's first lines, which the help names too).
 #   suites_agree.sh RUN_TESTS README...
 set -eu
 # shellcheck source=../lib/common.sh
@@ -20,6 +21,17 @@ from_help=$("$run_tests" --help | awk '
     exit 1
 }
 status=0
+# The same from --needs, each suite's packages after the ones that every suite needs.
+every_suite=$("$run_tests" --help | sed -n 's/^(each needs \(.*\), and the Debian packages named):$/\1/p')
+from_needs=$(while read -r suite _; do
+    packages=$("$run_tests" --needs "${suite%:}" | tr '\n' ' ')
+    echo "$suite ${packages#"$every_suite "}"
+done <<<"$from_help" | sed 's/ $//')
+if [ -z "$every_suite" ] || [ "$from_needs" != "$from_help" ]; then
+    echo "$run_tests --needs is not what its --help says (< help, > needs):" >&2
+    diff <(echo "$from_help") <(echo "$from_needs") >&2 || true
+    status=1
+fi
 for readme in "$@"; do
     # The rows whose first cell is a suite's name in backticks.
     from_table=$(awk -F'|' '

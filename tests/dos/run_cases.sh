@@ -21,8 +21,8 @@
 # text, written out by LAUNCH.COM afterwards, shows what the keys did; a screenshot taken as
 # the keys go in is kept in WORK_DIR/KEYS/screen.png.
 #
-# DOSBOX_TIMEOUT (seconds, 300 unless set) bounds each session; a session that runs out is
-# stopped, and the case it was in is named.
+# DOSBOX_TIMEOUT (seconds, 300 unless set) bounds each session; a session that runs out, or in
+# which no run has ended for a minute, is stopped, and the case it was in is named.
 set -euo pipefail
 # shellcheck source=../lib/common.sh
 . "$(dirname "$0")/../lib/common.sh"
@@ -136,11 +136,23 @@ stopped_in() {
     echo "none of the runs (all of them ended)"
 }
 
+# How many of the runs have ended, each by writing its status file.
+runs_ended() {
+    local run ended=0
+    for run in "${runs[@]}"; do
+        [ ! -f "$work/${run%% *}" ] || ended=$((ended + 1))
+    done
+    echo "$ended"
+}
+
 session_seconds=${DOSBOX_TIMEOUT:-300}
 dosbox_conf "$work" "imgmount a \"$work/FLOPPY.IMG\" -t floppy" RUN.BAT >"$work/dosbox.conf"
 echo "DOS: zurvodat.com is $(stat -c %s "$work/ZURVODAT.COM") bytes"
 session=0
-run_dosbox "$session_seconds" "$work/dosbox.conf" "$work/dosbox.log" || session=$?
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy start_dosbox "$session_seconds" "$work/dosbox.conf" \
+    "$work/dosbox.log"
+watch_progress "$last_started" "the DOSBox session" runs_ended || session=1
+finish_dosbox "$last_started" "$session_seconds" "$work/dosbox.log" || session=$?
 [ "$session" -eq 0 ] || complain "the DOSBox session stopped in $(stopped_in)"
 
 extras_label=dos
@@ -203,56 +215,87 @@ extra_result nul_input_ends_the_wait "$(run_problems "$work/NULLIN" 1 \
 # Starts Xvfb on a display it finds free and exports DISPLAY once clients can connect; a
 # server that has gone by then (another one took the display meanwhile) is started again.
 display_seconds=30
-start_display() { # folder for the display's number
+start_display() { # folder for the display's number and the server's log
     local try
     for try in 1 2 3; do
         rm -f "$1/display"
         start_bounded "$session_seconds" Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp \
-            3>"$1/display" 2>/dev/null </dev/null
+            3>"$1/display" 2>"$1/xvfb.log" </dev/null
         display_server=$last_started
-        wait_until "$display_seconds" test -s "$1/display" || true
+        wait_on "$display_server" "$1/xvfb.log" "$display_seconds" "display number from Xvfb" \
+            test -s "$1/display" || true
         DISPLAY=:$(cat "$1/display" 2>/dev/null || true)
         export DISPLAY
         xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
         complain "no X display on try $try of 3"
-        kill "$display_server" 2>/dev/null || true
-        finish_bounded "$display_server" "$session_seconds" Xvfb 2>/dev/null || true
+        end_display
     done
     return 1
+}
+end_display() {
+    kill "$display_server" 2>/dev/null || true
+    finish_bounded "$display_server" "$session_seconds" Xvfb 2>/dev/null || true
 }
 
 # DOSBox's window, once it has one.
 dosbox_window() { xdotool search --name DOSBox 2>/dev/null | head -n 1 | grep .; }
 
+# What DOSBox says when it could not open its display: it ends at once.
+no_display_told='Can.t init SDL|open X11 display|No available video device'
+
+# Starts DOSBox on the key wait's configuration on a fresh display and waits for its batch to
+# run, watching it: sets $dosbox. A DOSBox that could not open its display is started again,
+# once, on another fresh display, and says so; one that ended otherwise is not.
+start_key_session() { # folder
+    local try
+    for try in 1 2; do
+        start_display "$1" || return 1
+        SDL_AUDIODRIVER=dummy start_dosbox "$session_seconds" "$work/keys.conf" "$work/keys.log"
+        dosbox=$last_started
+        # Keys typed before the program reads wait in the keyboard's buffer, which the batch
+        # only peeks at, so once the batch runs they may come; the window must be there too.
+        wait_on "$dosbox" "$work/keys.log" "$session_seconds" "READY.TXT from the batch" \
+            test -f "$1/READY.TXT" && return 0
+        running "$dosbox" || [ "$try" -eq 2 ] ||
+            ! grep -qE "$no_display_told" "$work/keys.log" || {
+            complain "DOSBox could not open display $DISPLAY; trying once more on a fresh display"
+            finish_dosbox "$dosbox" "$session_seconds" "$work/keys.log" 2>/dev/null || true
+            end_display
+            continue
+        }
+        return 1
+    done
+}
+
 # The console's key wait, typed into DOSBox's window; its problems go into key_problems. A tool
 # that fails here is one of them, never the end of the runner.
 key_wait() {
-    local folder=$work/KEYS window status=0 dosbox
+    local folder=$work/KEYS window status=0
     key_problems=""
     dosbox_conf "$work" 'CD \KEYS' 'ECHO ready >READY.TXT' 'C:\ZURVODAT.COM' \
         'CALL C:\STATUS.BAT ST.TXT' 'C:\LAUNCH.COM -s SCREEN.TXT' EXIT >"$work/keys.conf"
-    start_display "$folder" || key_problems+=" no virtual display;"
-    SDL_AUDIODRIVER=dummy start_dosbox "$session_seconds" "$work/keys.conf" "$work/keys.log"
-    dosbox=$last_started
-    # Keys typed before the program reads wait in the keyboard's buffer, which the batch only
-    # peeks at, so once the batch runs they may come; the window must be there to take them.
-    wait_until "$session_seconds" test -f "$folder/READY.TXT" ||
-        key_problems+=" the batch never started (no READY.TXT within ${session_seconds}s);"
-    wait_until "$session_seconds" dosbox_window ||
-        key_problems+=" no DOSBox window within ${session_seconds}s;"
-    window=$(dosbox_window) || true
-    if [ -n "$window" ]; then
+    dosbox=""
+    if ! start_key_session "$folder"; then
+        key_problems+=" the batch never started;"
+    elif wait_on "$dosbox" "$work/keys.log" "$session_seconds" "DOSBox window" dosbox_window
+    then
+        window=$(dosbox_window) || true
         xdotool mousemove --window "$window" 50 50 windowfocus "$window" 2>/dev/null || true
         xdotool type --delay 100 xyz || key_problems+=" keys not typed;"
         # A picture for a look afterwards; the check is the screen's text, which the batch
         # writes once the program has ended, and so after any echo of the keys before Enter.
         import -window root "$folder/screen.png" || key_problems+=" no screenshot;"
         xdotool key Return || key_problems+=" Enter not typed;"
+    else
+        key_problems+=" no DOSBox window;"
     fi
-    finish_dosbox "$dosbox" "$session_seconds" "$work/keys.log" || status=$?
-    kill "$display_server" 2>/dev/null || true
-    finish_bounded "$display_server" "$session_seconds" Xvfb || true
-    [ "$status" -eq 0 ] || key_problems+=" DOSBox ended with $status;"
+    if [ -n "$dosbox" ]; then
+        # A DOSBox that got no keys would wait on for them: the failure is known already.
+        [ -z "$key_problems" ] || kill "$dosbox" 2>/dev/null || true
+        finish_dosbox "$dosbox" "$session_seconds" "$work/keys.log" || status=$?
+        [ "$status" -eq 0 ] || key_problems+=" DOSBox ended with $status;"
+    fi
+    end_display
     [ "$(status_in "$folder/ST.TXT")" = 1 ] || key_problems+=" status $(status_in "$folder/ST.TXT");"
     # The prompt's row holds the prompt alone: no key was echoed after it.
     grep -qx '\[Hit RET key to quit\] *'$'\r' "$folder/SCREEN.TXT" 2>/dev/null ||

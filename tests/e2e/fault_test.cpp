@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -17,10 +16,10 @@
 #include <poll.h>
 #include <regex>
 #include <sstream>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -84,6 +83,22 @@ bool reads_from(pid_t pid, const fs::path& file) {
     return false;
 }
 
+// Bytes written into a pipe or FIFO and not yet read from it.
+int unread_in(int fd) {
+    int bytes = 0;
+    return ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : -1;
+}
+
+// Until the program has read all that was written into the FIFO and sleeps, in its next read,
+// or has closed the FIFO: the next piece then comes to a read of its own.
+void wait_for_the_reads(const Child& child, const fs::path& fifo, int fd) {
+    wait_until(
+        [&] {
+            return !reads_from(child.pid(), fifo) || (unread_in(fd) == 0 && child.state() == 'S');
+        },
+        "the program to read the FIFO's last piece");
+}
+
 // Writes the file into the FIFO once the program has opened it, one piece at a time, calling
 // between() before each; stops quietly once the program has closed its end.
 void feed_fifo(pid_t reader, const fs::path& fifo, int fd, const std::vector<std::uint8_t>& file,
@@ -114,12 +129,9 @@ e2e::Outcome convert_from_fifo(const e2e::Case& c, bool with_signals) {
     Child child(e2e::start_program(program, {"-c"}, files.directory.path(),
                                    {files.no_input.get(), out.write_end.get(), files.err.get()}));
     feed_fifo(child.pid(), fifo, writer.get(), *c.file, [&] {
-        if (with_signals) {
-            child.wait_until_blocked();
+        wait_for_the_reads(child, fifo, writer.get());
+        if (with_signals && child.state() == 'S')
             child.stop_and_continue();
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
     });
     writer.reset();
     out.write_end.reset();
@@ -422,6 +434,20 @@ INSTANTIATE_TEST_SUITE_P(
                                ""}),
     [](const testing::TestParamInfo<OntoTheLog>& info) { return info.param.name; });
 
+// `mkfifo zurvo.dat; zurvodat -c 1<>zurvo.dat`: the program would wait for ever on a FIFO whose
+// only writer is its own standard output. A FIFO is no character device, so it stays refused.
+TEST(OutputOntoAFifoAsTheLog, IsRefusedAtOnce) {
+    RunFiles files;
+    const fs::path fifo = files.directory.path() / "zurvo.dat";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const Fd out(e2e::open_or_throw(fifo, O_RDWR));
+    Child child(e2e::start_program(program, {"-c"}, files.directory.path(),
+                                   {files.no_input.get(), out.get(), files.err.get()}));
+    EXPECT_EQ(child.wait(), 1);
+    EXPECT_EQ(files.err_text(), onto_itself);
+    EXPECT_EQ(unread_in(out.get()), 0) << "rows were written into the FIFO";
+}
+
 // A file system of its own, mounted on an empty folder and unmounted with the object, however
 // the test ends. Mounting needs root; where it is refused, mounted() says so.
 class ScratchMount {
@@ -459,11 +485,10 @@ TEST(OutputOnAnotherFileSystem, WithTheLogsInodeNumberIsNoSameFile) {
     const e2e::TempDir folder;
     const ScratchMount log_system(folder.path() / "log");
     const ScratchMount output_system(folder.path() / "output");
-    if (!log_system.mounted() || !output_system.mounted())
-        GTEST_SKIP() << "OutputOnAnotherFileSystem skipped: mount -t tmpfs is refused here ("
-                     << std::strerror(log_system.mounted() ? output_system.error()
-                                                           : log_system.error())
-                     << ")";
+    ZURVODAT_REQUIRE(
+        log_system.mounted() && output_system.mounted(),
+        std::string("mount -t tmpfs is refused here: ") +
+            std::strerror(log_system.mounted() ? output_system.error() : log_system.error()));
     const fs::path log = folder.path() / "log" / "zurvo.dat";
     const fs::path rows = folder.path() / "output" / "rows.csv";
     e2e::write_file(log, *c.file);

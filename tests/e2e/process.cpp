@@ -188,6 +188,11 @@ void Child::stop_and_continue() const {
     kill(pid_, SIGWINCH);
 }
 
+bool under_ci() {
+    const char* const ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
+}
+
 bool strace_runs() {
     const TempDir somewhere;
     return run_program("strace", {"-o", "/dev/null", "true"}, somewhere.path(), "").status == 0;

@@ -125,15 +125,22 @@ class Child {
 // Whether strace can trace here (a container may forbid it).
 bool strace_runs();
 
-// Skips the test where strace can't trace, except under CI, which must run every test.
-#define ZURVODAT_REQUIRE_STRACE()                                                                  \
+// Whether the run is under CI (CI=true), which must run every test.
+bool under_ci();
+
+// Unless what the test needs is there, skips the test, saying what it lacks (gtest names the
+// test), or under CI fails it. The shell's and JS's tests have their own: tests/lib/common.sh's
+// require, lacking and bats_require; tests/web/require.js.
+#define ZURVODAT_REQUIRE(present, lacking)                                                         \
     do {                                                                                           \
-        if (!e2e::strace_runs()) {                                                                 \
-            if (const char* ci = std::getenv("CI"); ci != nullptr && std::string(ci) == "true")    \
-                FAIL() << "strace can't trace here, and CI must run this test";                    \
-            GTEST_SKIP() << "no working strace";                                                   \
+        if (!(present)) {                                                                          \
+            if (e2e::under_ci())                                                                   \
+                FAIL() << (lacking) << ", and under CI every test runs";                           \
+            GTEST_SKIP() << (lacking);                                                             \
         }                                                                                          \
     } while (false)
+
+#define ZURVODAT_REQUIRE_STRACE() ZURVODAT_REQUIRE(e2e::strace_runs(), "strace can't trace here")
 
 // Everything until the writers close the pipe, which must come soon.
 std::string contents_of(int fd);

@@ -264,10 +264,39 @@ class OnTerminal : public testing::Test {
         wait_until([&] { return process_state(job) == wanted; }, what);
     }
 
+    // What the terminal has shown and not yet been read from it, without waiting for more.
+    std::string screen_so_far() const {
+        std::string screen;
+        char chunk[256];
+        pollfd ready{master, POLLIN, 0};
+        while (poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0) {
+            const ssize_t n = read(master, chunk, sizeof chunk);
+            if (n <= 0)
+                break;
+            screen.append(chunk, static_cast<std::size_t>(n));
+        }
+        return screen;
+    }
+
+    // Until the program has taken every key typed and sleeps in its next read of them: an echo
+    // of its own would be on the screen by then, and the terminal's at the typing.
+    void wait_for_the_keys_to_be_read(long reads_before) const {
+        wait_until(
+            [&] {
+                int unread = -1;
+                return ioctl(slave, FIONREAD, &unread) == 0 && unread == 0 &&
+                       e2e::reads_made(job) > reads_before && process_state(job) == 'S' &&
+                       e2e::reading_standard_input(job);
+            },
+            "the program to read the keys typed");
+    }
+
     // Keys that must neither show nor end the wait; then Enter ends it as it should.
     void expect_keys_swallowed_until_enter(const std::string& keys, const char* otherwise) {
+        const long reads_before = e2e::reads_made(job);
         type(keys);
-        EXPECT_EQ(read_screen("never shown", std::chrono::milliseconds(300)), "") << otherwise;
+        wait_for_the_keys_to_be_read(reads_before);
+        EXPECT_EQ(screen_so_far(), "") << otherwise;
         type("\r");
         EXPECT_EQ(exit_status(), 1);
         EXPECT_EQ(read_screen("\r\n"), "\r\n");

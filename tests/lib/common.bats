@@ -2,7 +2,8 @@
 # shellcheck shell=bats
 # What the runners lean on the shared plumbing for, where a fault would pass unseen: a table that
 # is missing, empty or not matched fails; rm -rf refuses paths outside the build tree and the
-# temporary folder; a stuck run is stopped and named; a runner that is ended ends what it started.
+# temporary folder; a stuck run is stopped and named; a runner that is ended ends what it
+# started; a check that lacks its tool fails under CI.
 
 setup() {
     # The plumbing's own traps would take the place of the runner's, which reports the test.
@@ -109,6 +110,27 @@ all_refused() { # path...
     [ "$status" -ne 0 ]
 }
 
+# A wait for what a process is to bring ends the moment the process has gone, well before its
+# limit, with the end of the process's output.
+@test "wait_on ends when the process it waits on has gone, with its output" {
+    start_bounded 60 sh -c "echo 'could not start' >'$scratch/log'"
+    SECONDS=0
+    run wait_on "$last_started" "$scratch/log" 50 "the file" test -f "$scratch/never"
+    [ "$status" -ne 0 ]
+    [ "$SECONDS" -lt 10 ]
+    [[ "$output" == *"gave up waiting for the file: what was to bring it has ended"*"could not start"* ]]
+}
+
+# A process that does nothing more for stall_seconds is stopped then, and named.
+@test "watch_progress stops a process that makes no progress" {
+    start_bounded 60 sleep 60
+    stall_seconds=1
+    run watch_progress "$last_started" "the sleeper" echo 0
+    [ "$status" -ne 0 ]
+    [[ "$output" == *"the sleeper: nothing more done within 1s; stopped"* ]]
+    wait_until 10 gone "$last_started"
+}
+
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # A runner ended by a signal ends what it started in the background.
@@ -125,15 +147,30 @@ gone() { ! kill -0 "$1" 2>/dev/null; }
     wait_until 20 gone "$child"
 }
 
-# A mount of a test's own is gone when its script ends, however it ends.
+# A mount of a test's own is gone when its script ends, however it ends; the script tells that
+# it mounted, so that a mount refused inside it can't pass for one undone.
 @test "a scratch mount is undone when its script ends" {
-    if ! mount -t tmpfs -o size=1m zurvodat-probe "$scratch" 2>/dev/null; then
-        skip "mount -t tmpfs is refused here"
-    fi
-    umount "$scratch"
-    bash -c '. "$1"; mount_scratch "$2" && touch "$2/inside"; kill -TERM $$; sleep 60' _ \
-        "$BATS_TEST_DIRNAME/common.sh" "$scratch/mount" || true
+    bats_require "mount -t tmpfs is refused here" mounts_allowed
+    bash -c '. "$1"; mount_scratch "$2" && touch "$2/inside" && echo mounted >"$3"
+        kill -TERM $$; sleep 60' _ "$BATS_TEST_DIRNAME/common.sh" "$scratch/mount" \
+        "$scratch/told" || true
+    [ "$(cat "$scratch/told")" = mounted ]
     run findmnt "$scratch/mount"
     [ "$status" -ne 0 ]
     [ ! -e "$scratch/mount/inside" ]
+}
+
+# A check that lacks its tool says so by name and may be skipped, but under CI it fails.
+@test "a check that lacks its tool is skipped by name, and fails under CI" {
+    CI=false run bash -c '. "$1"; require the_check "no such tool" false; echo ran' _ \
+        "$BATS_TEST_DIRNAME/common.sh"
+    [ "$status" -eq "$skipped_status" ]
+    [ "$output" = "skip the_check: no such tool" ]
+    CI=true run bash -c '. "$1"; require the_check "no such tool" false; echo ran' _ \
+        "$BATS_TEST_DIRNAME/common.sh"
+    [ "$status" -eq 1 ]
+    [[ "$output" == "FAIL the_check: no such tool"* ]]
+    CI=true run bash -c '. "$1"; require the_check "no such tool" true; echo ran' _ \
+        "$BATS_TEST_DIRNAME/common.sh"
+    [ "$output" = ran ]
 }

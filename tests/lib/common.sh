@@ -147,6 +147,41 @@ extras_summary() {
     echo "$extras_label checks: $extras_passed passed, $extras_failed failed"
 }
 
+# --- checks that need a tool or a permission -------------------------------------------------
+# A check whose tool or permission this machine lacks is skipped, and says so by its name;
+# under CI (CI=true), which must run every check, it fails instead. The test files of the other
+# languages have their own: ZURVODAT_REQUIRE (tests/e2e/process.h), tests/web/require.js.
+
+# The status that ctest takes for a skip (SKIP_RETURN_CODE).
+skipped_status=77
+
+under_ci() { [ "${CI:-}" = true ]; }
+
+# Tells that a check lacks what it needs: "skip NAME: WHY" and status 0 where it may be skipped,
+# "FAIL NAME: WHY" and status 1 under CI.
+lacking() { # check's name, what it lacks
+    if under_ci; then
+        echo "FAIL $1: $2, and under CI every check runs"
+        return 1
+    fi
+    echo "skip $1: $2"
+}
+
+# For a script that is one check: unless COMMAND holds, ends the script, skipped (status 77)
+# or, under CI, failed.
+require() { # check's name, what it lacks, command...
+    "${@:3}" >/dev/null 2>&1 && return 0
+    lacking "$1" "$2" >&2 && exit "$skipped_status"
+    exit 1
+}
+
+# For a bats test: unless COMMAND holds, skips the test, or fails it under CI.
+bats_require() { # what it lacks, command...
+    "${@:2}" >/dev/null 2>&1 && return 0
+    lacking "$BATS_TEST_DESCRIPTION" "$1" || return 1
+    skip "$1"
+}
+
 # --- background processes and bounded waits --------------------------------------------------
 # Whatever a script starts in the background is ended when the script ends, however it ends:
 # a stuck emulator must not outlive its runner, nor a Ctrl-C leave a display server behind.
@@ -220,6 +255,56 @@ wait_until() { # seconds, command...
     done
 }
 
+# Whether a process still runs: there, and not ended awaiting its parent's wait.
+running() { # process
+    kill -0 "$1" 2>/dev/null && [ "$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null)" != Z ]
+}
+
+# Polls COMMAND every tenth of a second until it holds while PROCESS runs, the one that is to
+# bring it about. Fails once SECONDS have passed, or the moment the process has ended, saying
+# WHAT it waited for, and then with the end of the process's LOG.
+wait_on() { # process, its log, seconds, what, command...
+    local process=$1 log=$2 seconds=$3 what=$4 ticks=$(($3 * 10))
+    shift 4
+    until "$@" >/dev/null; do
+        if ! running "$process"; then
+            "$@" >/dev/null && return 0
+            complain "gave up waiting for $what: what was to bring it has ended;" \
+                "the end of its output ($log):"
+            tail -n 20 "$log" >&2
+            echo >&2 # the log may end inside a line
+            return 1
+        fi
+        if [ "$ticks" -le 0 ]; then
+            complain "gave up waiting for $what: not there within $seconds s"
+            return 1
+        fi
+        ticks=$((ticks - 1))
+        sleep 0.1
+    done
+}
+
+# Watches a process while it runs: one in which nothing has moved on for stall_seconds, as
+# COMMAND counts what is done (a number that grows), is stuck, and is stopped then rather than
+# at its limit. Fails when it was stopped.
+stall_seconds=60
+watch_progress() { # process, what it is, command...
+    local process=$1 what=$2 done=-1 now quiet=0
+    shift 2
+    while running "$process"; do
+        now=$("$@")
+        if [ "$now" -gt "$done" ]; then
+            done=$now
+            quiet=0
+        elif [ $((quiet += 1)) -ge "$stall_seconds" ]; then
+            complain "$what: nothing more done within ${stall_seconds}s; stopped"
+            kill "$process" 2>/dev/null || true
+            return 1
+        fi
+        sleep 1
+    done
+}
+
 # --- mounts of a test's own ------------------------------------------------------------------
 
 # Mounts a file system of its own (a small tmpfs) on FOLDER, made if need be, and unmounts it
@@ -229,6 +314,19 @@ mount_scratch() { # folder
     mkdir -p "$1" || return 1
     mount -t tmpfs -o size=1m,nosuid,nodev zurvodat-test "$1" 2>/dev/null || return 1
     on_exit "umount -l $(printf '%q' "$1")"
+}
+
+# Whether a file system of a test's own may be mounted here: root, where a container allows it.
+mounts_allowed() {
+    local probe status=0
+    probe=$(mktemp -d) || return 1
+    if mount -t tmpfs -o size=1m zurvodat-probe "$probe" 2>/dev/null; then
+        umount "$probe" || status=1
+    else
+        status=1
+    fi
+    rmdir "$probe"
+    return "$status"
 }
 
 # Unmounts what a run stopped before its clean-up (by SIGKILL) left mounted under FOLDER, so
@@ -289,9 +387,10 @@ on_terminal() { # folder, command
 }
 # Until FOLDER's screen shows TEXT, within the terminal's limit. Keys may come before the
 # program reads: the console holds them, and echoes a key only as a read in line mode takes it.
+# A session that has ended ends the wait, its screen shown.
 wait_for_screen() { # folder, text
-    wait_until "$terminal_timeout" grep -qsF -- "$2" "$1/screen" ||
-        complain "not on the screen in $1 within ${terminal_timeout}s: $2"
+    wait_on "$session" "$1/screen" "$terminal_timeout" "\"$2\" on the screen in $1" \
+        grep -qsF -- "$2" "$1/screen"
 }
 # shellcheck disable=SC2034 # terminal_status is the caller's to read
 end_of_terminal() {

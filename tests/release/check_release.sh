@@ -80,7 +80,17 @@ done
 extra_result "two runs give the same files" "$problems"
 echo "SHA256SUMS of the first run:" && cat "$dist/SHA256SUMS"
 echo "SHA256SUMS of the second run:" && cat "$second/build/dist/SHA256SUMS"
-extra_result "SHA256SUMS holds" "$( (cd "$dist" && sha256sum --quiet -c SHA256SUMS) 2>&1 | tr '\n' ' ')"
+# SHA256SUMS as this check would write it, from its own list of what a release holds and the
+# second run's files: a sum file that left a file out, or named one more, would still pass
+# sha256sum -c.
+expected_sums=$(for name in $names; do
+    [ "$name" = SHA256SUMS ] || (cd "$second/build/dist" && sha256sum -- "$name")
+done)
+problems=""
+[ "$(cat "$dist/SHA256SUMS")" = "$expected_sums" ] ||
+    problems=" it is not, line for line, the sum of every other file:$(diff <(echo "$expected_sums") \
+        "$dist/SHA256SUMS" | tr '\n' ' ')"
+extra_result "SHA256SUMS holds the sum of every other file of the release, each once" "$problems"
 
 # --- the Debian package --------------------------------------------------------------------
 try=$work/try

@@ -423,7 +423,10 @@ async function main() {
     const pdf = await page.pdf({ format: "A4", printBackground: true });
     fs.writeFileSync(path.join(work, "printed-ja.pdf"), pdf);
     const pages = (Buffer.from(pdf).toString("latin1").match(/\/Type\s*\/Page[^s]/g) || []).length;
-    console.log(`print: ${pages} pages for ${expectedRows(example.out).length} rows, in ${path.join(work, "printed-ja.pdf")}`);
+    const printedRows = expectedRows(example.out).length;
+    console.log(`print: ${pages} pages for ${printedRows} rows, in ${path.join(work, "printed-ja.pdf")}`);
+    // A few rows fit on one sheet: no blank sheet after them, no break inside the report.
+    expect(`print puts the example's ${printedRows} rows on one A4 page`, pages === 1, `${pages} pages`);
     await page.emulateMediaType(null);
 
     // The dark scheme.

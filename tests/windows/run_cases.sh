@@ -7,12 +7,13 @@
 #
 # Then checks that only the Windows program shows, each against the table's bytes where it has
 # them: NUL as standard input ends the usage wait; standard output appended onto zurvo.dat is
-# refused and leaves the log as it was, from cmd and from a Unix shell alike, while a file on
-# another file system with the log's inode number is not the log, nor is a device; a standard
-# output never open is no failure; fullwidth look-alikes of the switch (given straight to
-# wine, as the UTF-16 command line) show the usage screen; a pipe with no reader and a log that
-# fails to read give their own reasons; and, on a pseudo-terminal, Wine's console takes keys
-# without echo until Enter.
+# refused and leaves the log as it was, from cmd and from a Unix shell alike, and so is output
+# onto a FIFO as the log, while a file on another file system with the log's inode number is
+# not the log, nor is a device; a standard output never open is no failure (Wine hands the
+# program a handle for it that closes cleanly, so no close here can fail); fullwidth look-alikes
+# of the switch (given straight to wine, as the UTF-16 command line) show the usage screen; a
+# pipe with no reader and a log that fails to read give their own reasons; and, on a
+# pseudo-terminal, Wine's console takes keys without echo until Enter.
 set -euo pipefail
 # shellcheck source=../lib/common.sh
 . "$(dirname "$0")/../lib/common.sh"
@@ -95,9 +96,13 @@ printf '%s\n' '@echo off' "\"$(windows_path "$exe")\" < NUL > GOTOUT.BIN 2> GOTE
     '> GOTST.TXT echo %ERRORLEVEL%' 'exit 0' | crlf >"$extras/NULL_IN/RUN.BAT"
 make_wine_prefix "$prefix_timeout"
 
+# How many of the batch's runs have ended, each by writing its status file.
+runs_ended() { find "$cases_dir" -name GOTST.TXT | wc -l; }
+
 status=0
-bounded "$cases_timeout" "the batch of cases under Wine" \
-    wine cmd /c "$(windows_path "$batch")" </dev/null || status=$?
+start_bounded "$cases_timeout" wine cmd /c "$(windows_path "$batch")" </dev/null
+watch_progress "$last_started" "the batch of cases under Wine" runs_ended || status=1
+finish_bounded "$last_started" "$cases_timeout" "the batch of cases under Wine" || status=$?
 if [ "$status" -ne 0 ]; then
     complain "the batch under Wine ended with status $status in $(stopped_in)"
     timeout 30 wineserver -k || true
@@ -147,10 +152,19 @@ for redirection in read_write append both; do
     extra_result "output_onto_the_log_from_a_unix_shell_$redirection" "$problems"
 done
 
+# A FIFO as the log whose only writer is standard output would keep the program waiting for
+# ever: a FIFO is no character device, and is refused at once.
+folder=$extras/FIFO_LOG
+mkdir -p "$folder"
+mkfifo "$folder/zurvo.dat"
+run_straight "$folder" -c </dev/null 1<>"$folder/zurvo.dat"
+extra_result fifo_log_with_output_onto_it "$(run_problems "$folder" 1 \
+    <(printf 'zurvo.dat: standard output is the log itself\r\n'))"
+
 # Two files on two file systems, each the first file of its own and so of one inode number:
 # Wine gives both the one volume of drive Z:, yet the log on the one is not standard output on
 # the other, from a Unix shell and from cmd alike. The mounts are the check's own; where they
-# are refused, the check is skipped, and says so.
+# are refused, the check is skipped, and says so, or fails under CI.
 two=$extras/TWO_FILE_SYSTEMS
 if mount_scratch "$two/log" && mount_scratch "$two/out"; then
     cp "$convert_case/zurvo.dat" "$two/log/"
@@ -176,7 +190,8 @@ if mount_scratch "$two/log" && mount_scratch "$two/out"; then
     cmp -s "$two/out/out.csv" "$convert_case/out.bin" || problems+=" rows$(bytes_in "$two/out/out.csv");"
     extra_result output_onto_another_file_system_from_cmd "$problems"
 else
-    echo "skip $extras_label output_onto_another_file_system: mount -t tmpfs is refused here"
+    lacking "$extras_label output_onto_another_file_system" "mount -t tmpfs is refused here" ||
+        extras_failed=$((extras_failed + 1))
 fi
 
 # A device as the log, with standard output onto the same device: nothing can be overwritten
