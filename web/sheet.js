@@ -118,6 +118,8 @@ const datingColumn = (mark) =>
   );
 
 function worksheet(headings, columns, records, strings) {
+  if (headings.length !== columns.length)
+    throw new Error(`${headings.length} headings for a sheet of ${columns.length} columns`);
   const cellXml = (reference, cell) =>
     "text" in cell
       ? `<c r="${reference}" s="${cell.style}" t="s"><v>${strings.indexOf(cell.text)}</v></c>`
@@ -203,6 +205,7 @@ function clipped(text, length) {
   return /[\ud800-\udbff]$/.test(clip) ? clip.slice(0, -1) : clip;
 }
 
+// wanted: the names wanted, in the book's order; gives the names to use, in the same order.
 export function sheetNames(wanted) {
   const taken = new Set(reservedSheetNames);
   return wanted.map((name, index) => {
@@ -323,6 +326,7 @@ const listColumns = [
 // listName and listHeadings, the first sheet's name and its five columns' names (the series'
 // sheet, then the four counts). The first sheet lists the series, each of the others holds one.
 export function archiveParts(series, texts) {
+  if (!texts.dating) throw new Error("an archive's series sheets need the dating column's texts");
   for (const one of series)
     for (const field of countFields)
       if (!Number.isInteger(one[field]) || one[field] < 0)

@@ -388,7 +388,7 @@ test("the archive: a first sheet listing the series, then each series' own sheet
   assert.equal(Buffer.compare(archiveOf(archiveSeries, archiveTexts), archive), 0, "a second archive of the same");
 });
 
-test("the archive refuses a count that is none", () => {
+test("the archive refuses a count that is none, and a sheet its texts that do not fit", () => {
   for (const [field, value] of [
     ["uploads", ["2026-03/telk.dat"]],
     ["readings", 1.5],
@@ -396,6 +396,10 @@ test("the archive refuses a count that is none", () => {
     ["dated", undefined],
   ])
     assert.throws(() => archiveOf([{ ...archiveSeries[2], [field]: value }], archiveTexts), new RegExp(field), field);
+  assert.throws(() => archiveOf(archiveSeries, { ...archiveTexts, dating: null }), /dating column's texts/);
+  assert.throws(() => sheetOf(printedRows, [...headings, dating.heading]), /4 headings for a sheet of 3 columns/);
+  const listHeadings = archiveTexts.listHeadings.slice(1);
+  assert.throws(() => archiveOf(archiveSeries, { ...archiveTexts, listHeadings }), /4 headings for a sheet of 5/);
 });
 
 // The page's script is inlined into an HTML element, so the bundler's output of the sheet (whose
