@@ -7,8 +7,8 @@
 // same rows undated (another device over the same dates), and the last row alone; the same
 // archive with the dated marks dropped (archive_undated.xlsx), which the readers' checks must
 // refuse in every dated row; and archive.layout, what a reader must give back of the archive:
-// each sheet's name as "[NAME]", then its rows as the readers show them, "@N" standing for
-// line N of the rows as the readers show them (the headings' line first).
+// each sheet's name as "[NAME]", then its rows as the readers show them, where "@N" stands for
+// line N of what they must show of rows.xlsx (the headings' line first).
 //   node write_sheet.js MODULE.wasm LOG_DIR OUTPUT_DIR
 import fs from "node:fs";
 import path from "node:path";
@@ -74,7 +74,7 @@ output("archive_undated.xlsx", archiveOf([{ ...series[0], rows }, ...series.slic
 const date = (row) => row.time.split(" ")[0].replaceAll("/", "-");
 const range = `${date(rows[0])} \u2013 ${date(rows.at(-1))}`;
 const names = [archiveTexts.listName, range, `${range} (2)`, date(rows.at(-1))];
-const quoted = (texts) => texts.map((text) => `"${text}"`).join(",");
+const quoted = (items) => items.map((item) => `"${item}"`).join(",");
 const counts = ({ uploads, readings, gap, dated }) => [uploads, readings, gap, dated].join(",");
 const readingLines = (first, marked) =>
   marked.map((row, index) => `@${first + index + 2}${row.dated ? `,"${dating.mark}"` : ""}`);
