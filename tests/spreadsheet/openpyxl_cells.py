@@ -5,15 +5,22 @@ cells (one sheet, the heading row frozen, the code column formatted as text, the
 the code's columns aligned left and the level's right, headings and the columns' own styles
 included) is checked too; a fault there is told on standard error, with status 1.
     python3 openpyxl_cells.py SHEET.xlsx
+With --book, every sheet of an archive, each after a line "[NAME]" with its name, its rows
+without their empty cells at the end: the first lists the series (their sheets' names aligned
+left, their counts right), each of the others holds one series' rows with the dated ones'
+mark in a fourth column (as text, aligned left); every one frozen below its heading row.
+    python3 openpyxl_cells.py --book ARCHIVE.xlsx
 """
 import sys
 
 import openpyxl
 
-COLUMNS = 3
 # A date must not touch the code beside it, nor the time's column change sides where a printed
-# time is on no calendar.
-ALIGNMENTS = {"A": "left", "B": "left", "C": "right"}
+# time is on no calendar. One upload's sheet has the first three columns.
+ROWS_ALIGNMENTS = {"A": "left", "B": "left", "C": "right", "D": "left"}
+ROWS_TEXT_COLUMNS = ["B", "D"]
+UPLOAD_COLUMNS = 3
+LIST_ALIGNMENTS = {"A": "left", "B": "right", "C": "right", "D": "right", "E": "right"}
 
 
 def shown(cell):
@@ -26,34 +33,66 @@ def shown(cell):
     return str(cell.value)
 
 
-def main(path):
-    book = openpyxl.load_workbook(path)
-    sheet = book.worksheets[0]
-    problems = []
-    if len(book.worksheets) != 1:
-        problems.append(f"{len(book.worksheets)} sheets, not 1")
+def sheet_lines(sheet, alignments, text_columns, problems):
+    """The sheet's rows as lines, after checking its pane, its columns' formats and every
+    cell's alignment against the columns'."""
     pane = sheet.sheet_view.pane
     if pane is None or pane.state != "frozen" or sheet.freeze_panes != "A2":
         state = pane.state if pane else "none"
         problems.append(f"not frozen below the heading row (pane {state}, at {sheet.freeze_panes})")
-    if sheet.column_dimensions["B"].number_format != "@":
-        problems.append(f"the code column's format is {sheet.column_dimensions['B'].number_format}")
-    for column, side in ALIGNMENTS.items():
+    for column in text_columns:
+        if sheet.column_dimensions[column].number_format != "@":
+            problems.append(f"column {column}'s format is {sheet.column_dimensions[column].number_format}")
+    for column, side in alignments.items():
         typed_later = sheet.column_dimensions[column].alignment.horizontal
         if typed_later != side:
             problems.append(f"column {column} is aligned {typed_later}, not {side}")
-    for row in sheet.iter_rows(max_col=COLUMNS):
-        print(",".join(shown(cell) for cell in row))
+    lines = []
+    for row in sheet.iter_rows(max_col=len(alignments)):
+        lines.append(",".join(shown(cell) for cell in row))
         for cell in row:
-            side = ALIGNMENTS[cell.column_letter]
+            side = alignments[cell.column_letter]
             if cell.value is not None and cell.alignment.horizontal != side:
                 problems.append(f"{cell.coordinate} is aligned {cell.alignment.horizontal}, not {side}")
+    return lines
+
+
+def upload_lines(book, problems):
+    if len(book.worksheets) != 1:
+        problems.append(f"{len(book.worksheets)} sheets, not 1")
+    alignments = dict(list(ROWS_ALIGNMENTS.items())[:UPLOAD_COLUMNS])
+    return sheet_lines(book.worksheets[0], alignments, ["B"], problems)
+
+
+def book_lines(book, problems):
+    lines = []
+    for index, sheet in enumerate(book.worksheets):
+        told = []
+        if index == 0:
+            rows = sheet_lines(sheet, LIST_ALIGNMENTS, [], told)
+        else:
+            rows = sheet_lines(sheet, ROWS_ALIGNMENTS, ROWS_TEXT_COLUMNS, told)
+        problems.extend(f"sheet {sheet.title}: {problem}" for problem in told)
+        lines.append(f"[{sheet.title}]")
+        lines.extend(row.rstrip(",") for row in rows)
+    return lines
+
+
+def main(arguments):
+    book_mode = arguments[:1] == ["--book"]
+    path = arguments[-1]
+    book = openpyxl.load_workbook(path)
+    problems = []
+    lines = book_lines(book, problems) if book_mode else upload_lines(book, problems)
+    for line in lines:
+        print(line)
     for problem in problems:
         print(f"openpyxl_cells: {path}: {problem}", file=sys.stderr)
     return 1 if problems else 0
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit("usage: python3 openpyxl_cells.py SHEET.xlsx")
-    sys.exit(main(sys.argv[1]))
+    given = sys.argv[1:]
+    if len(given) not in (1, 2) or len(given) == 2 and given[0] != "--book":
+        sys.exit("usage: python3 openpyxl_cells.py [--book] SHEET.xlsx")
+    sys.exit(main(given))

@@ -6,7 +6,10 @@
 # every row with a code, so that the checks are seen to catch what they are for. Both readers
 # also check each cell's alignment (the time's and the code's columns from the left, the
 # level's from the right, headings as their columns), and fail it in the same sheet aligned
-# nowhere.
+# nowhere. Then an archive of three series, read back by both: every sheet's name in order,
+# every cell of the first sheet's list and of each series' sheet, the fourth column's mark on
+# the dated readings and nowhere else; the same archive without its marks must fail both
+# readers' checks in every dated row.
 #   sheet_readers.sh MODULE.wasm MAKE_NUMBER_LIKE_LOG WORK_DIR
 # PYTHON3 names the Python that has openpyxl (Debian's python3-openpyxl: /usr/bin/python3).
 set -euo pipefail
@@ -46,6 +49,13 @@ sed -E 's/^[^,]*,,[^,]*$/start,end/; t; s/.*/start,start,end/' "$work/expected" 
 aligned_rows=$(grep -c . "$work/alignments")
 aligned_cells=$(tr ',' '\n' <"$work/alignments" | grep -c .)
 
+# The archive as the readers must give it back: the layout with each "@N" replaced by line N
+# of the rows above; and how many of its rows are dated ones (a row's line, then a mark).
+awk 'NR == FNR { line[FNR] = $0; next }
+    match($0, /^@[0-9]+/) { $0 = line[substr($0, 2, RLENGTH - 1)] substr($0, RLENGTH + 1) }
+    { print }' "$work/expected" "$work/sheets/archive.layout" >"$work/archive.expected"
+dated=$(grep -c -E '^@([2-9]|[1-9][0-9]+),' "$work/sheets/archive.layout") || true
+
 # The rows of a reader's cells that differ from what they should be, one line each; none when
 # all are as they should be.
 differences() { # expected, read
@@ -55,9 +65,24 @@ differences() { # expected, read
         END { for (row = read + 1; row <= rows; row++) print "  row " row - 1 ": " want[row] " missing" }' "$@"
 }
 
+# A control: a reader's check, on a sheet made wrong on purpose, fails in exactly the rows made
+# wrong; the first few are shown.
+control() { # what the check fails, which rows, how many, expected, read
+    local problems caught
+    problems=$(differences "$4" "$5")
+    caught=$(grep -c . <<<"$problems") || true
+    if [ "$caught" -eq "$3" ]; then
+        extra_result "$1 in all $3 $2" ""
+        head -n 3 <<<"$problems"
+    else
+        extra_result "$1" " in $caught of $3 $2"$'\n'"$problems"
+    fi
+}
+
 extras_label=spreadsheet
 soffice_convert "$soffice_limit" "$work/profile" "$work/libreoffice" fods \
-    "$work/sheets/rows.xlsx" "$work/sheets/codes_as_numbers.xlsx" "$work/sheets/unaligned.xlsx"
+    "$work/sheets/rows.xlsx" "$work/sheets/codes_as_numbers.xlsx" "$work/sheets/unaligned.xlsx" \
+    "$work/sheets/archive.xlsx" "$work/sheets/archive_undated.xlsx"
 problems=
 for sheet in rows codes_as_numbers; do
     awk -f "$here/fods_cells.awk" "$work/libreoffice/$sheet.fods" >"$work/$sheet.libreoffice"
@@ -90,15 +115,26 @@ for reader in libreoffice openpyxl; do
     problems=$(differences "$work/expected" "$work/rows.$reader")
     extra_result "$reader reads every cell of the sheet as its row says" "${problems:+$'\n'$problems}"
     # The control: the same check, on the codes written as numbers, fails in every row with one.
-    problems=$(differences "$work/expected" "$work/codes_as_numbers.$reader")
-    caught=$(grep -c . <<<"$problems") || true
-    if [ "$caught" -eq "$with_code" ]; then
-        extra_result "$reader's check fails codes written as numbers in all $with_code rows with one" ""
-        head -n 3 <<<"$problems"
-    else
-        extra_result "$reader's check fails codes written as numbers" \
-            " in $caught of $with_code rows with a code"$'\n'"$problems"
-    fi
+    control "$reader's check fails codes written as numbers" "rows with a code" "$with_code" \
+        "$work/expected" "$work/codes_as_numbers.$reader"
+done
+
+# The archive: each sheet after its name, its rows without their empty cells at the end.
+problems=
+for sheet in archive archive_undated; do
+    awk -v sheets=1 -f "$here/fods_cells.awk" "$work/libreoffice/$sheet.fods" | sed 's/,*$//' \
+        >"$work/$sheet.libreoffice"
+    bounded "$python_limit" "openpyxl reading $sheet.xlsx" "$python" "$here/openpyxl_cells.py" --book \
+        "$work/sheets/$sheet.xlsx" </dev/null >"$work/$sheet.openpyxl" || problems+=" $sheet.xlsx;"
+done
+extra_result "openpyxl: every sheet of the archive frozen, its columns aligned, code and mark text" \
+    "$problems"
+for reader in libreoffice openpyxl; do
+    problems=$(differences "$work/archive.expected" "$work/archive.$reader")
+    extra_result "$reader reads every sheet's name and cell of the archive, the mark on dated rows only" \
+        "${problems:+$'\n'$problems}"
+    control "$reader's check fails the archive without its marks" "dated rows" "$dated" \
+        "$work/archive.expected" "$work/archive_undated.$reader"
 done
 extras_summary
 [ "$extras_failed" -eq 0 ]

@@ -3,12 +3,18 @@
 // same sheet with every code written as a number cell (codes_as_numbers.xlsx) and with no cell
 // aligned (unaligned.xlsx), which the readers' checks must refuse. headings.txt holds the
 // headings as a reader gives them back.
+// Then an archive of three series (archive.xlsx): the rows with every other one dated, the
+// same rows undated (another device over the same dates), and the last row alone; the same
+// archive with the dated marks dropped (archive_undated.xlsx), which the readers' checks must
+// refuse in every dated row; and archive.layout, what a reader must give back of the archive:
+// each sheet's name as "[NAME]", then its rows as the readers show them, where "@N" stands for
+// line N of what they must show of rows.xlsx (the headings' line first).
 //   node write_sheet.js MODULE.wasm LOG_DIR OUTPUT_DIR
 import fs from "node:fs";
 import path from "node:path";
 import { readRows } from "../../web/rows.js";
 import { runZurvodat } from "../../web/run.js";
-import { sheetParts, zipParts } from "../../web/sheet.js";
+import { archiveOf, sheetParts, zipParts } from "../../web/sheet.js";
 import { texts } from "../../web/texts.js";
 
 const [moduleFile, logDir, outputDir] = process.argv.slice(2);
@@ -44,3 +50,42 @@ const asNumbers = (xml) =>
 const changed = (name, change) => parts.map((part) => (part.name === name ? { ...part, text: change(part.text) } : part));
 output("codes_as_numbers.xlsx", zipParts(changed("xl/worksheets/sheet1.xml", asNumbers)));
 output("unaligned.xlsx", zipParts(changed("xl/styles.xml", (xml) => xml.replace(/<alignment [^>]*\/>/g, ""))));
+
+// The archive's own texts in Japanese, as the page is to give them beside the headings.
+const dating = { heading: "日付の補完", mark: "前後の記録から日付を補った" };
+const archiveTexts = {
+  headings,
+  dating,
+  listName: "系列の一覧",
+  listHeadings: ["系列", "ファイル数", "記録数", "抜け（ファイルに日付のない記録）", "うち日付を補った記録"],
+};
+const everyOtherDated = rows.map((row, index) => (index % 2 ? { ...row, dated: true } : row));
+const datedCount = rows.length >> 1;
+const series = [
+  { rows: everyOtherDated, uploads: 12, readings: rows.length - datedCount, gap: datedCount + 1, dated: datedCount },
+  { rows, uploads: 2, readings: rows.length, gap: 0, dated: 0 },
+  { rows: rows.slice(-1), uploads: 1, readings: 1, gap: 0, dated: 0 },
+];
+output("archive.xlsx", archiveOf(series, archiveTexts));
+output("archive_undated.xlsx", archiveOf([{ ...series[0], rows }, ...series.slice(1)], archiveTexts));
+
+// The names the sheets must have: the first's as given; a series' its first and last rows'
+// dates with dashes, one date where they agree, the second of two alike followed by " (2)".
+const date = (row) => row.time.split(" ")[0].replaceAll("/", "-");
+const range = `${date(rows[0])} \u2013 ${date(rows.at(-1))}`;
+const names = [archiveTexts.listName, range, `${range} (2)`, date(rows.at(-1))];
+const quoted = (items) => items.map((item) => `"${item}"`).join(",");
+const counts = ({ uploads, readings, gap, dated }) => [uploads, readings, gap, dated].join(",");
+const readingLines = (first, marked) =>
+  marked.map((row, index) => `@${first + index + 2}${row.dated ? `,"${dating.mark}"` : ""}`);
+const layout = [
+  `[${names[0]}]`,
+  quoted(archiveTexts.listHeadings),
+  ...series.map((one, index) => `"${names[index + 1]}",${counts(one)}`),
+  ...series.flatMap((one, index) => [
+    `[${names[index + 1]}]`,
+    `@1,"${dating.heading}"`,
+    ...readingLines(index === 2 ? rows.length - 1 : 0, one.rows),
+  ]),
+];
+output("archive.layout", `${layout.join("\n")}\n`);

@@ -1,6 +1,8 @@
 // The zip writer and the sheet, read back with a reader of this test's own: every entry's CRC
 // (against node's zlib), flags, method, sizes and names, and every cell's type, style, alignment
-// and value for rows that the program prints or can print.
+// and value for rows that the program prints or can print; a series' sheet with its dated
+// readings marked, the sheets' names, and the archive of several series found sheet by sheet
+// as a reader finds them.
 // And the sheet's code as the page's bundle takes it in, which must hold no element's end tag.
 //   node --test sheet_test.js
 import assert from "node:assert/strict";
@@ -10,7 +12,7 @@ import { fileURLToPath } from "node:url";
 import zlib from "node:zlib";
 import * as esbuild from "esbuild";
 import { readRows } from "../../web/rows.js";
-import { sheetOf } from "../../web/sheet.js";
+import { archiveOf, seriesSheetName, sheetNames, sheetOf } from "../../web/sheet.js";
 import { crc32, zipOf } from "../../web/zip.js";
 
 // The reader below goes on past a mismatch, so that one run tells every fault it meets.
@@ -101,11 +103,25 @@ const attribute = (tag, name) => new RegExp(`\\s${name}="([^"]*)"`).exec(tag)?.[
 // The cells by reference: { type: date | text | number, value, format, align } as a reader
 // sees them: the shared string's text, or the number's text; the format is the style's number
 // format, align its horizontal alignment ("general" where it sets none).
-function readSheet(archive) {
+function cellsOf(sheet, strings, xfs) {
+  const cells = {};
+  for (const m of sheet.matchAll(/<c( [^>]*?)(?:\/>|>(?:<v>([^<]*)<\/v>)?<\/c>)/g)) {
+    const type = attribute(m[1], "t");
+    const { format, align } = xfs[Number(attribute(m[1], "s") ?? 0)];
+    const value = type === "s" ? strings[Number(m[2])] : m[2];
+    const isDate = type === undefined && format === "yyyy/mm/dd hh:mm:ss";
+    const kind = type === "s" ? "text" : isDate ? "date" : (type ?? "number");
+    cells[attribute(m[1], "r")] = { type: kind, value, format, align };
+  }
+  return cells;
+}
+
+// Every sheet of a book, in the workbook's order, found as a reader finds it: its name in the
+// workbook, its part through the workbook's relationships, that part declared a worksheet.
+function readBook(archive) {
   const problems = [];
   const parts = Object.fromEntries(readZip(archive, problems).map((e) => [e.name, textOf(e.bytes)]));
   assert.deepEqual(problems, []);
-  const sheet = parts["xl/worksheets/sheet1.xml"] ?? "";
   const styles = parts["xl/styles.xml"] ?? "";
   const sharedStrings = parts["xl/sharedStrings.xml"] ?? "";
   const strings = [...sharedStrings.matchAll(/<si><t[^>]*>([^<]*)<\/t><\/si>/g)].map((m) => unescape(m[1]));
@@ -117,20 +133,32 @@ function readSheet(archive) {
     format: formatCodes[attribute(m[1], "numFmtId")],
     align: attribute(/<alignment [^>]*>/.exec(m[2] ?? "")?.[0] ?? "", "horizontal") ?? "general",
   }));
-  const cells = {};
-  for (const m of sheet.matchAll(/<c( [^>]*?)(?:\/>|>(?:<v>([^<]*)<\/v>)?<\/c>)/g)) {
-    const type = attribute(m[1], "t");
-    const { format, align } = xfs[Number(attribute(m[1], "s") ?? 0)];
-    const value = type === "s" ? strings[Number(m[2])] : m[2];
-    const isDate = type === undefined && format === "yyyy/mm/dd hh:mm:ss";
-    const kind = type === "s" ? "text" : isDate ? "date" : (type ?? "number");
-    cells[attribute(m[1], "r")] = { type: kind, value, format, align };
-  }
-  const columns = [...sheet.matchAll(/<col [^>]*>/g)].map(([col]) => ({
-    width: Number(attribute(col, "width")),
-    ...xfs[Number(attribute(col, "style"))],
-  }));
-  return { parts, sheet, styles, strings, sharedStrings, cells, columns };
+  const targets = Object.fromEntries(
+    [...(parts["xl/_rels/workbook.xml.rels"] ?? "").matchAll(/<Relationship [^>]*>/g)].map(([tag]) => [
+      attribute(tag, "Id"),
+      `xl/${attribute(tag, "Target")}`,
+    ]),
+  );
+  const sheets = [...(parts["xl/workbook.xml"] ?? "").matchAll(/<sheet [^>]*>/g)].map(([tag]) => {
+    const part = targets[attribute(tag, "r:id")];
+    const declared = `<Override PartName="/${part}" ContentType="${worksheetType}"/>`;
+    assert.ok(parts["[Content_Types].xml"].includes(declared), `${part} declared a worksheet`);
+    const sheet = parts[part] ?? "";
+    const columns = [...sheet.matchAll(/<col [^>]*>/g)].map(([col]) => ({
+      width: Number(attribute(col, "width")),
+      ...xfs[Number(attribute(col, "style"))],
+    }));
+    return { name: unescape(attribute(tag, "name")), part, sheet, cells: cellsOf(sheet, strings, xfs), columns };
+  });
+  return { parts, styles, strings, sharedStrings, sheets };
+}
+const worksheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+
+// A book of one sheet, as the page's sheet of one upload is.
+function readSheet(archive) {
+  const book = readBook(archive);
+  assert.equal(book.sheets.length, 1, "one sheet");
+  return { ...book, ...book.sheets[0] };
 }
 
 // A date cell's value as the time it prints, read as spreadsheets read serials: days since
@@ -237,6 +265,141 @@ test("a code used twice, and a code that reads as a heading: each text once, eve
   );
   assert.deepEqual(again.strings, ["A", "ABC", "C", "0123456789A"]);
   assert.match(again.sharedStrings, /<sst [^>]*count="6" uniqueCount="4"/);
+});
+
+// --- a series' sheet and the archive of every series --------------------------------------
+
+const dating = { heading: "補った日付 <&>", mark: "前後の記録から日付を補った" };
+// Printed rows and dated ones (true) in the device's order: two dated in one second, one a
+// second before midnight, and a printed time on no calendar, whose mark stays empty too.
+const seriesLines = [
+  ['1998/02/28 09:30:07,"00000000004",10', false],
+  ['1998/03/05 13:12:21,"1234567890E4",80', true],
+  ['1998/03/05 13:12:21,"",0', true],
+  ['1998/03/13 00:00:00,"           ", 0', false],
+  ['1998/13/01 00:00:00,"1",1', false],
+  ['1998/03/14 23:59:59,"5",255', true],
+];
+const printedRows = readRows(seriesLines.map(([line]) => `${line}\r\n`).join(""));
+const seriesRows = printedRows.map((row, index) => (seriesLines[index][1] ? { ...row, dated: true } : row));
+
+test("a series' sheet: the three columns as one upload's, the mark on dated rows only", () => {
+  const plain = readSheet(sheetOf(printedRows, headings));
+  const { cells, columns, sheet } = readSheet(sheetOf(seriesRows, headings, dating));
+  assert.deepEqual(cells.D1, { type: "text", value: dating.heading, format: "@", align: "left" }, "D1");
+  seriesLines.forEach(([line, dated], index) => {
+    const r = index + 2;
+    for (const column of "ABC") assert.deepEqual(cells[`${column}${r}`], plain.cells[`${column}${r}`], `${column}${r}`);
+    const mark = dated ? { type: "text", value: dating.mark, format: "@", align: "left" } : undefined;
+    assert.deepEqual(cells[`D${r}`], mark, `D${r}: ${line}`);
+  });
+  assert.deepEqual(columns.slice(0, 3), plain.columns, "the first three columns");
+  assert.deepEqual({ ...columns[3], width: undefined }, { width: undefined, format: "@", align: "left" }, "column D");
+  assert.ok(columns[3].width >= 26, "column D as wide as its mark, each character as wide as two");
+  assert.match(sheet, /<dimension ref="A1:D7"\/>/);
+  const undated = readSheet(sheetOf(printedRows, headings, dating)).cells;
+  assert.deepEqual(Object.keys(undated).filter((reference) => reference[0] === "D"), ["D1"], "no dated row, no mark");
+  assert.throws(() => sheetOf(seriesRows, headings), /dating column's texts/, "a dated row with nowhere to mark it");
+});
+
+// Each: why, the names wanted, the names given. Every name given must be one that readers
+// take: at most 31 UTF-16 units, none of []:*?/\ nor a control character, no quote at either
+// end, not empty, unique in any letter case.
+const nameCases = [
+  {
+    why: "fine as they are",
+    wanted: ["一覧", "1998-02-28 – 1998-03-14"],
+    got: ["一覧", "1998-02-28 – 1998-03-14"],
+  },
+  { why: "one range three times", wanted: ["a", "a", "a"], got: ["a", "a (2)", "a (3)"] },
+  { why: "alike in another letter case", wanted: ["Series", "SERIES"], got: ["Series", "SERIES (2)"] },
+  { why: "a name that a suffix made before", wanted: ["a", "a", "a (2)"], got: ["a", "a (2)", "a (2) (2)"] },
+  { why: "characters no name may hold", wanted: ["1998/03/14 [a]:*?\\b\t"], got: ["1998-03-14 -a-----b-"] },
+  { why: "quotes at either end", wanted: ["''x'y'"], got: ["x'y"] },
+  { why: "empty, or empty once cleaned", wanted: ["", "''", "2"], got: ["1", "2", "2 (2)"] },
+  { why: "too long, twice", wanted: ["x".repeat(40), "x".repeat(40)], got: ["x".repeat(31), `${"x".repeat(27)} (2)`] },
+  { why: "too long, in surrogate pairs", wanted: ["😀".repeat(16)], got: ["😀".repeat(15)] },
+  { why: "the name one reader keeps for itself", wanted: ["History"], got: ["History (2)"] },
+];
+for (const { why, wanted, got } of nameCases)
+  test(`sheet names: ${why}`, () => {
+    const names = sheetNames(wanted);
+    assert.deepEqual(names, got);
+    for (const name of names) {
+      assert.ok(name.length > 0 && name.length <= 31, `${name}: 1 to 31 units`);
+      assert.doesNotMatch(name, /[[\]:*?/\\\u0000-\u001f]|^'|'$|[\ud800-\udbff]$/, name);
+    }
+    assert.equal(new Set(names.map((name) => name.toLowerCase())).size, names.length, "unique");
+  });
+
+// Each: the rows' printed lines, the name of their series' sheet.
+const rangeCases = [
+  { lines: ['1998/02/28 09:30:07,"1",1', '1998/03/14 23:59:59,"2",2'], name: "1998-02-28 – 1998-03-14" },
+  { lines: ['1998/03/14 00:00:00,"1",1', '1998/03/14 23:59:59,"2",2'], name: "1998-03-14" },
+  { lines: ['1998/13/01 31:00:00,"1",1', '0005/02/29 00:00:00,"2",2'], name: "1998-13-01 – 0005-02-29" },
+  { lines: [], name: "" },
+];
+test("a series' sheet is named after its first and last rows' dates", () => {
+  for (const { lines, name } of rangeCases)
+    assert.equal(seriesSheetName(readRows(lines.map((line) => `${line}\r\n`).join(""))), name, lines.join(" "));
+});
+
+const archiveTexts = {
+  headings,
+  dating,
+  listName: "Series & <readings>",
+  listHeadings: ["シート", "ファイル", "記録", "抜け", "補った記録"],
+};
+// Two devices' series over the same dates, and one of a single printed reading.
+const archiveSeries = [
+  { rows: seriesRows, uploads: 5, readings: 3, gap: 4, dated: 3 },
+  { rows: seriesRows, uploads: 2, readings: 3, gap: 3, dated: 0 },
+  { rows: printedRows.slice(0, 1), uploads: 1, readings: 1, gap: 0, dated: 0 },
+];
+
+test("the archive: a first sheet listing the series, then each series' own sheet, the same bytes twice", () => {
+  const archive = archiveOf(archiveSeries, archiveTexts);
+  const { sheets } = readBook(archive);
+  const names = ["Series & <readings>", "1998-02-28 – 1998-03-14", "1998-02-28 – 1998-03-14 (2)", "1998-02-28"];
+  assert.deepEqual(
+    sheets.map((sheet) => sheet.name),
+    names,
+  );
+  for (const { name, sheet } of sheets)
+    assert.match(sheet, /<pane ySplit="1" topLeftCell="A2"[^>]*state="frozen"\/>/, `${name} frozen`);
+  const [list, ...series] = sheets;
+  const shown = (reference) => {
+    const cell = list.cells[reference];
+    return [cell?.type, cell?.value, cell?.align];
+  };
+  archiveTexts.listHeadings.forEach((heading, index) =>
+    assert.deepEqual(shown(`${"ABCDE"[index]}1`), ["text", heading, index ? "right" : "left"], heading),
+  );
+  archiveSeries.forEach((one, index) => {
+    const r = index + 2;
+    assert.deepEqual(shown(`A${r}`), ["text", names[index + 1], "left"], `A${r}`);
+    ["uploads", "readings", "gap", "dated"].forEach((field, column) =>
+      assert.deepEqual(shown(`${"BCDE"[column]}${r}`), ["number", String(one[field]), "right"], `${field} of ${r}`),
+    );
+    const alone = readSheet(sheetOf(one.rows, headings, dating));
+    assert.deepEqual(series[index].cells, alone.cells, `${names[index + 1]}'s cells`);
+    assert.deepEqual(series[index].columns, alone.columns, `${names[index + 1]}'s columns`);
+  });
+  assert.equal(Buffer.compare(archiveOf(archiveSeries, archiveTexts), archive), 0, "a second archive of the same");
+});
+
+test("the archive refuses a count that is none, and a sheet its texts that do not fit", () => {
+  for (const [field, value] of [
+    ["uploads", ["2026-03/telk.dat"]],
+    ["readings", 1.5],
+    ["gap", -1],
+    ["dated", undefined],
+  ])
+    assert.throws(() => archiveOf([{ ...archiveSeries[2], [field]: value }], archiveTexts), new RegExp(field), field);
+  assert.throws(() => archiveOf(archiveSeries, { ...archiveTexts, dating: null }), /dating column's texts/);
+  assert.throws(() => sheetOf(printedRows, [...headings, dating.heading]), /4 headings for a sheet of 3 columns/);
+  const listHeadings = archiveTexts.listHeadings.slice(1);
+  assert.throws(() => archiveOf(archiveSeries, { ...archiveTexts, listHeadings }), /4 headings for a sheet of 5/);
 });
 
 // The page's script is inlined into an HTML element, so the bundler's output of the sheet (whose
