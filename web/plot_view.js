@@ -25,6 +25,10 @@ function drawGaps(svg, rows, plotted, gaps) {
   const x = axisOf(rows, plotted.points);
   if (!x || !plotted.window) return;
   const behind = svg.querySelector(".trace, .point");
+  // Between the time axis and the top level, as the axes drawn stand.
+  const levels = [...svg.querySelectorAll(".axis.level line")].map((line) => Number(line.getAttribute("y1")));
+  const bottom = Number(svg.querySelector(".axis.time line")?.getAttribute("y1") ?? plotHeight);
+  const top = levels.length ? Math.min(...levels) : 0;
   for (const gap of gaps) {
     const [before, after] = [rows[gap.after], rows[gap.after + 1]];
     if (!before || !after || before.when === null || after.when === null) continue;
@@ -32,7 +36,7 @@ function drawGaps(svg, rows, plotted, gaps) {
     const to = Math.min(after.when, plotted.window.last);
     if (from >= to) continue;
     const band = document.createElementNS(svgNamespace, "rect");
-    const attributes = { class: "gap", x: x(from), y: 0, width: x(to) - x(from), height: plotHeight, "data-gap": gap.after };
+    const attributes = { class: "gap", x: x(from), y: top, width: x(to) - x(from), height: bottom - top, "data-gap": gap.after };
     for (const [key, value] of Object.entries(attributes)) band.setAttribute(key, String(value));
     svg.insertBefore(band, behind);
   }
