@@ -44,8 +44,9 @@ function drawGaps(svg, rows, plotted, gaps) {
 
 // Draws the rows for the view ({ span, end }); returns what drawPlot tells of the drawing.
 export function drawSeries(svg, rows, gaps, t, width, view) {
-  const plotted = drawPlot(svg, rows, t, width, view);
-  drawGaps(svg, rows, plotted, gaps);
+  const plotted = drawPlot(svg, rows, t, width, { ...view, gaps });
+  // A plot that draws the gaps itself tells their bands.
+  if (!plotted.bands) drawGaps(svg, rows, plotted, gaps);
   svg.setAttribute("aria-label", t.plotLabel(plotted.points.size));
   return plotted;
 }

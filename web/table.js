@@ -74,7 +74,16 @@ export function markSelected(before, index) {
 export function revealRow(index) {
   const line = lines[index];
   if (!line) return;
+  scrollToLine(line);
+  // The lines come into sight laid out at their own height, not the one guessed for them while
+  // out of sight, so the place is checked again once they are.
+  requestAnimationFrame(() => scrollToLine(line));
+}
+
+function scrollToLine(line) {
   const box = line.closest(".table-scroll");
+  // Gone with the table it was in, by the time a frame came.
+  if (!box) return;
   const shown = box.getBoundingClientRect();
   const place = line.getBoundingClientRect();
   const top = shown.top + (line.closest("table").tHead?.offsetHeight ?? 0);

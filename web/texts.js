@@ -5,6 +5,17 @@
 
 const monthNames = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
 const plural = (count, one, many) => `${count} ${count === 1 ? one : many}`;
+// How many of the earlier upload's readings the later one still holds, where the merge tells.
+const heldJa = (held) => {
+  if (!held) return "古いほうの記録をそのままの形では含んでいません。";
+  if (held.heldReadings === 0) return `古いほうの記録${held.earlierReadings}件を1件も含んでいません。`;
+  return `古いほうの記録${held.earlierReadings}件のうち${held.heldReadings}件しか含んでいません。`;
+};
+const heldEn = (held) => {
+  if (!held) return "and does not hold the earlier one's readings as they were.";
+  if (held.heldReadings === 0) return `and none of the earlier one's ${held.earlierReadings}.`;
+  return `and only ${held.heldReadings} of the earlier one's ${held.earlierReadings}.`;
+};
 
 export const texts = {
   ja: {
@@ -100,7 +111,7 @@ export const texts = {
       refused: (upload) => [{ name: upload }, " がほかのファイルとつながらないため、まとめられませんでした。各ファイルの結果は上に表示しています。"],
       reasons: {
         device: (upload, other) => [{ name: upload }, " と ", { name: other }, " は同じ機器のログではないようです。新しいほうのファイルの記録は、古いほうのいちばん新しい記録より前までさかのぼっているのに、中身が一致しません。別の機器のログか、途中で機器の日付を変えたものと考えられます。"],
-        cleared: (upload, other, merge) => [{ name: upload }, " と ", { name: other }, " は、一方がもう一方の続きになっていません。新しいほうのファイルの記録は357件に満たず、", ...(Number.isInteger(merge.held) ? [`古いほうの記録${merge.earlier}件のうち${merge.held}件しか同じ並びで含んでいません。`] : ["古いほうの記録をそのままの並びでは含んでいません。"]), "あいだに機器の記録を消去またはリセットしたか、別の機器のログと考えられます。"],
+        cleared: (upload, other, merge) => [{ name: upload }, " と ", { name: other }, " は、一方がもう一方の続きになっていません。新しいほうのファイルの記録は357件に満たず、", heldJa(merge.held), "あいだに機器の記録を消去またはリセットしたか、別の機器のログと考えられます。"],
         far: (upload, other) => [{ name: upload }, " と ", { name: other }, " には共通する記録がありません。あいだに357件以上の記録が入って古い記録が上書きされたか、機器をリセットしたか、別の機器のログと考えられます。そのあいだにアップロードしたファイルがあれば、いっしょに選ぶとまとめられることがあります。"],
         ambiguous: (upload, other) => [{ name: upload }, " と ", { name: other }, " のどちらを先にアップロードしたのか中身から判断できないため、まとめませんでした。"],
       },
@@ -198,7 +209,7 @@ export const texts = {
       refused: (upload) => ["The uploads could not be merged, as ", { name: upload }, " does not fit with the others; each file's own result is above."],
       reasons: {
         device: (upload, other) => [{ name: upload }, " and ", { name: other }, " do not seem to come from the same device: the readings of the later one reach back before the newest of the earlier one, yet the two logs do not match. One is another device's log, or the device's date was changed in between."],
-        cleared: (upload, other, merge) => ["Neither of ", { name: upload }, " and ", { name: other }, " continues the other: the later one holds fewer than 357 readings, ", Number.isInteger(merge.held) ? `and only ${merge.held} of the earlier one's ${merge.earlier} in their order.` : "and not the earlier one's readings in their order.", " The device was cleared or reset in between, or one is another device's log."],
+        cleared: (upload, other, merge) => ["Neither of ", { name: upload }, " and ", { name: other }, " continues the other: the later one holds fewer than 357 readings, ", heldEn(merge.held), " The device was cleared or reset in between, or one is another device's log."],
         far: (upload, other) => [{ name: upload }, " and ", { name: other }, " share no reading: 357 readings or more came in between and overwrote the older ones, or the device was reset, or one is another device's log. If you have uploads from in between, choose them too: they may tie the two together."],
         ambiguous: (upload, other) => ["Which of ", { name: upload }, " and ", { name: other }, " was uploaded first cannot be told from their contents, so they were not merged."],
       },

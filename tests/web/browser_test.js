@@ -14,6 +14,7 @@ import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
+import { convertContent, mergeOf } from "../../web/read_files.js";
 import { texts } from "../../web/texts.js";
 import { choose, drop, launch, linkBytes, load, openPage, result, waitFor, within } from "./browser.js";
 import { Device } from "./device.js";
@@ -149,11 +150,19 @@ function agreesWithDownload(got, file) {
   return problems;
 }
 
+// The plot drawn for the width it is shown at: a page grown taller than the window narrows it
+// by a scroll bar, and the plot is drawn again a moment later.
+const plotSettled = (page) => waitFor(page, () => {
+  const plot = document.getElementById("plot");
+  return plot.getClientRects().length === 0 || Math.abs(plot.viewBox.baseVal.width - plot.getBoundingClientRect().width) < 2;
+}, "the plot drawn for its width");
+
 // What the page shows once several files are read: the merge's state and gap, its message,
 // the merged download and each file's own result.
 async function mergeShown(page, what) {
   await waitFor(page, () => document.getElementById("merged").dataset.merge !== undefined && document.documentElement.dataset.state === "done", what);
   const shown = await result(page, what);
+  await plotSettled(page);
   shown.mergedBytes = await linkBytes(page, "#merged-download", "text/csv");
   return {
     ...shown,
@@ -519,6 +528,25 @@ test("merge: each file's own dates", async ({ page, expect }) => {
   expect("within the merge", shown.every((range) => range.includes("/")) && shown.some((range) => range.startsWith(plain(texts.ja.range(first, "")).trim().slice(0, 10))), `${first}..${last}: ${JSON.stringify(shown)}`);
 });
 
+// A scenario's merge as the page's own modules make it, under node.
+function mergedInNode(s) {
+  const converter = new WebAssembly.Module(fs.readFileSync(path.join(path.dirname(path.resolve(pageFile)), "zurvodat.wasm")));
+  return mergeOf(filesOf(s).map((file) => {
+    const bytes = new Uint8Array(fs.readFileSync(file));
+    return convertContent(converter, path.basename(file), { bytes, size: bytes.length });
+  })).merge;
+}
+
+test("merge: a cleared device's refusal tells what the later upload holds", async ({ page, expect }) => {
+  const s = scenario("cleared");
+  await choose(page, filesOf(s));
+  const got = await mergeShown(page, "the cleared device");
+  const merge = mergedInNode(s);
+  const m = texts.ja.merge;
+  const told = plain([...m.refused(merge.upload), texts.ja.sentenceGap, ...m.reasons.cleared(merge.upload, merge.other, merge)]);
+  expect("the reason", merge.reason === "cleared" && got.mergeMessage === told, `${merge.reason}: ${got.mergeMessage}`);
+});
+
 test("merge: a copy read the same counts once", async ({ page, expect }) => {
   const s = scenario("twice");
   await choose(page, filesOf(s));
@@ -594,11 +622,11 @@ test("a choice by keyboard brings its row into the table's view", async ({ page,
   await page.evaluate(() => document.getElementById("plot").focus());
   for (const key of ["End", "Home", "End"]) {
     await page.keyboard.press(key);
-    const inView = await page.evaluate(() => {
+    const inView = await waitFor(page, () => {
       const row = document.querySelector("#rows tr.selected").getBoundingClientRect();
       const box = document.querySelector(".table-scroll").getBoundingClientRect();
       return row.top >= box.top && row.bottom <= box.bottom + 1;
-    });
+    }, `${key}: the row in sight`).then(() => true, () => false);
     expect(`${key}: the row in sight`, inView, "the row is out of the table's view");
   }
 });
