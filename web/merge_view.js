@@ -1,7 +1,7 @@
 // The view of several files: each file's own line (its name, its readings, their dates and
 // downloads, or why it was not converted), and the merge of them, or why there is none.
 import { offerRows } from "./downloads.js";
-import { byId, fillList, paragraph, setText } from "./nodes.js";
+import { byId, fillList, paragraph, setText, unbroken } from "./nodes.js";
 
 // What the program said of a file it refused, and what to do about it.
 export function explanation(t, message) {
@@ -32,7 +32,7 @@ function uploadItem(t, upload, headings) {
   const { rows } = upload;
   item.append(paragraph([name, t.merge.uploadRows(rows.length)]));
   if (rows.length) {
-    item.append(paragraph(t.range(rows[0].time, rows.at(-1).time), { class: "upload-range" }));
+    item.append(paragraph(t.range(unbroken(rows[0].time), unbroken(rows.at(-1).time)), { class: "upload-range" }));
     const csv = link(t.download);
     const sheet = link(t.downloadSheet);
     offerRows(rows, () => upload.out, [csv], sheet, headings);

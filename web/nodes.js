@@ -31,3 +31,6 @@ export function fillList(list, lines) {
 }
 
 export const byId = (id) => document.getElementById(id);
+
+// A date and time, or a name, kept on one line: the blanks in it that no break may take.
+export const unbroken = (text) => text.replaceAll(" ", "\u00a0");

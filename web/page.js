@@ -3,7 +3,7 @@
 // that comes back for a choice the user has since replaced is dropped.
 import { offerRows, withdraw } from "./downloads.js";
 import { explanation, showMerge, showUploads } from "./merge_view.js";
-import { byId, fillList, paragraph, setText } from "./nodes.js";
+import { byId, fillList, paragraph, setText, unbroken } from "./nodes.js";
 import { narrowestPlot, spans } from "./plot.js";
 import { drawSeries, placeCursor, readingAt, readingByKey, viewTaking } from "./plot_view.js";
 import { convertChoice } from "./read_files.js";
@@ -104,7 +104,7 @@ function showWarning(t, rows) {
 // A series' range, warning and downloads.
 function showSeries(t, series, csvLink, sheetLink) {
   const { rows } = series;
-  setText(byId("range"), t.range(rows[0].time, rows.at(-1).time));
+  setText(byId("range"), t.range(unbroken(rows[0].time), unbroken(rows.at(-1).time)));
   showWarning(t, rows);
   const end = byId("download-end");
   offerRows(rows, series.out, [csvLink, end], sheetLink, headings);

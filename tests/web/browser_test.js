@@ -736,6 +736,20 @@ test("print shows no controls and repeats the table's heading", async ({ page, e
   console.log(`print: ${pages} pages for ${expectedRows(shared.example.out).length} rows, in ${path.join(work, "printed-ja.pdf")}`);
 });
 
+test("the warning reads in print from a dark scheme", async ({ page, expect }) => {
+  await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
+  await choose(page, [shared.backwards.file]);
+  await result(page, "the upload on the 31st");
+  await page.emulateMediaType("print");
+  const colours = await page.evaluate(() => {
+    const style = getComputedStyle(document.querySelector("[data-warning] p"));
+    const box = getComputedStyle(document.querySelector("[data-warning]"));
+    return [style.color, box.backgroundColor].map((colour) => colour.match(/\d+/g).slice(0, 3).map(Number));
+  });
+  const light = (channels) => channels.reduce((sum, c) => sum + c, 0) / 3;
+  expect("dark ink on light paper", light(colours[0]) < 96 && light(colours[1]) > 192, JSON.stringify(colours));
+});
+
 test("a dark scheme when the system asks for one", async ({ page, expect }) => {
   await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
   await choose(page, [shared.backwards.file]);
@@ -791,6 +805,24 @@ test("the merge at phone width", async ({ page, expect }) => {
   await mergeShown(page, "the merge");
   const overflow = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
   expect("no sideways scrolling", overflow[0] <= overflow[1], `${overflow[0]} px in ${overflow[1]}`);
+  // Each date with its time, and each file's name, on one line.
+  const broken = await page.evaluate(() => {
+    const lines = (node, from, to) => {
+      const range = document.createRange();
+      range.setStart(node, from);
+      range.setEnd(node, to);
+      return new Set([...range.getClientRects()].map((box) => Math.round(box.top))).size;
+    };
+    const found = [];
+    for (const element of document.querySelectorAll("#range, .upload-range")) {
+      const text = element.firstChild;
+      for (const match of text.textContent.matchAll(/\d{4}\/\d\d\/\d\d\s\d\d:\d\d:\d\d/g))
+        if (lines(text, match.index, match.index + match[0].length) > 1) found.push(match[0]);
+    }
+    for (const name of document.querySelectorAll("#uploads bdi")) if (lines(name.firstChild, 0, name.textContent.length) > 1) found.push(name.textContent);
+    return found;
+  });
+  expect("dates and names whole", broken.length === 0, `broken: ${broken.join(", ")}`);
   await screenshot(page, "phone", "phone-ja-merged.png");
 });
 
