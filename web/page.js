@@ -5,7 +5,7 @@ import { offerRows, withdraw } from "./downloads.js";
 import { explanation, showMerge, showUploads } from "./merge_view.js";
 import { byId, fillList, paragraph, setText, unbroken } from "./nodes.js";
 import { narrowestPlot, spans } from "./plot.js";
-import { drawSeries, placeCursor, readingAt, readingByKey, viewTaking } from "./plot_view.js";
+import { drawSeries, placeCursor, readingAt, readingByKey, steppedView, viewTaking } from "./plot_view.js";
 import { convertChoice } from "./read_files.js";
 import { firstStepBack } from "./rows.js";
 import { emptyTable, fillTable, listenToTable, markSelected, revealRow, tellGaps } from "./table.js";
@@ -170,6 +170,23 @@ function showResult(t, result) {
   showSeries(t, series, byId(csv), byId(sheet));
 }
 
+const stepButtons = [...document.querySelectorAll("button[data-step]")];
+
+// The steps shown with a span, each usable while it leads to readings.
+function showSteps(view, rows) {
+  for (const button of stepButtons) {
+    button.hidden = view.span === Infinity;
+    button.disabled = steppedView(view, plotted.window, rows, Number(button.dataset.step)) === view;
+  }
+}
+
+function step(direction) {
+  const series = seriesOf(state.result);
+  if (!series || !plotted) return;
+  const view = steppedView(state.view, plotted.window, series.rows, direction);
+  if (view !== state.view) update({ view });
+}
+
 const pageStates = { waiting: "ready", working: "working", done: "done", several: "done", failed: "failed", unread: "failed" };
 
 function render(s) {
@@ -190,6 +207,7 @@ function render(s) {
   else if (replot) {
     plotted = drawSeries(plotElement, series.rows, series.gaps, t, s.width, s.view);
     setText(byId("plot-note"), plotted.leftOut ? t.plotLeftOut(plotted.leftOut) : "");
+    showSteps(s.view, series.rows);
   }
   if (series && (replot || before !== s.selected)) {
     markSelected(before, s.selected);
@@ -265,9 +283,17 @@ function pickAt(event) {
 }
 plotElement.addEventListener("pointermove", pickAt);
 plotElement.addEventListener("pointerdown", pickAt);
+for (const button of stepButtons) button.addEventListener("click", () => step(Number(button.dataset.step)));
+// Page Up and Page Down on the plot step the span as the buttons do.
+const pageSteps = { PageUp: -1, PageDown: 1 };
 plotElement.addEventListener("keydown", (event) => {
   const series = seriesOf(state.result);
   if (!series) return;
+  if (event.key in pageSteps) {
+    event.preventDefault();
+    step(pageSteps[event.key]);
+    return;
+  }
   const next = readingByKey(series.rows, state.selected, event.key);
   if (next === null) return;
   event.preventDefault();

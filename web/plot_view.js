@@ -92,3 +92,19 @@ export function viewTaking(view, window, row) {
   if (row.when >= window.first && row.when <= window.last) return view;
   return { ...view, end: row.when + Math.min(view.span, spans.day) / 2 };
 }
+
+// The calendar times the rows span, or null when none has one.
+function timesOf(rows) {
+  const times = rows.filter((row) => row.when !== null).map((row) => row.when);
+  return times.length ? { first: Math.min(...times), last: Math.max(...times) } : null;
+}
+
+// The view a span earlier (direction -1) or later (1) than the window shown; the view itself
+// for the whole series, or where the step would leave every reading behind.
+export function steppedView(view, window, rows, direction) {
+  const times = timesOf(rows);
+  if (view.span === Infinity || !window || !times) return view;
+  const end = window.last + direction * view.span;
+  if (direction < 0 ? window.first <= times.first : window.last >= times.last) return view;
+  return { ...view, end };
+}

@@ -567,6 +567,35 @@ test("merge: the span buttons work on a merged series", async ({ page, expect })
   expect("fewer points each time", day > 0 && day < week && week < all, `${day} in a day, ${week} in a week, ${all} in all`);
 });
 
+// The calendar times of the points drawn, by their rows' printed times.
+const drawnTimes = (page) => page.evaluate(() => [...document.querySelectorAll("#plot [data-row]")].map((mark) => {
+  const line = document.querySelector(`#rows tr[data-index="${mark.dataset.row}"]`);
+  const [year, month, day, hour, minute, second] = line.cells[0].textContent.split(/[/ :]/).map(Number);
+  return Date.UTC(year, month - 1, day, hour, minute, second);
+}));
+
+test("the span steps back and forth, by button and by key", async ({ page, expect }) => {
+  await choose(page, filesOf(scenario("month-apart")));
+  await mergeShown(page, "the merge");
+  await page.click('input[name="span"][value="week"]');
+  const newest = await drawnTimes(page);
+  const forward = () => page.evaluate(() => document.getElementById("span-forward").disabled);
+  expect("no step past the newest readings", await forward(), "the step forward is open");
+  await page.click("#span-back");
+  const earlier = await drawnTimes(page);
+  expect("a week earlier", earlier.length > 0 && Math.max(...earlier) < Math.min(...newest), `${earlier.length} points, the latest ${Math.max(...earlier)} against ${Math.min(...newest)}`);
+  await page.focus("#span-forward");
+  await page.keyboard.press("Enter");
+  const again = await drawnTimes(page);
+  expect("back to the newest by keyboard", JSON.stringify(again) === JSON.stringify(newest) && (await forward()), `${again.length} points of ${newest.length}`);
+  await page.evaluate(() => document.getElementById("plot").focus());
+  await page.keyboard.press("PageUp");
+  expect("Page Up on the plot steps back", JSON.stringify(await drawnTimes(page)) === JSON.stringify(earlier), "another window");
+  const hidden = async () => page.evaluate(() => document.getElementById("span-back").getClientRects().length === 0);
+  await page.click('input[name="span"][value="all"]');
+  expect("no steps for the whole series", await hidden(), "the steps are shown");
+});
+
 test("merge: the gap marked in the table and the plot", async ({ page, expect }) => {
   const s = scenario("month-apart");
   await choose(page, filesOf(s));
