@@ -41,10 +41,18 @@ function uploadItem(t, upload, headings) {
   return item;
 }
 
+// As many files as are listed open; more are a click away, so that the merge is not far below.
+const filesListedOpen = 6;
+// The files the list was opened or closed for: a change of language keeps the user's choice.
+let listedFor = null;
+
 export function showUploads(t, uploads, headings) {
-  const list = byId("uploads");
-  list.replaceChildren(...uploads.map((upload) => uploadItem(t, upload, headings)));
-  list.hidden = false;
+  const box = byId("uploads-box");
+  setText(byId("uploads-summary"), t.merge.uploadsHeading(uploads.length));
+  byId("uploads").replaceChildren(...uploads.map((upload) => uploadItem(t, upload, headings)));
+  if (listedFor !== uploads) box.open = uploads.length <= filesListedOpen;
+  listedFor = uploads;
+  box.hidden = false;
 }
 
 // Only the first conflicts are spelled out: a month's uploads can date hundreds alike.

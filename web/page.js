@@ -145,9 +145,9 @@ function showSeveral(t, result) {
   showMerge(t, result.merge);
 }
 
-const statusParts = ["summary", "range", "reference", "warning", "message-label", "message", "explanation", "plot-note", "point", "uploads"];
+const statusParts = ["summary", "range", "reference", "warning", "message-label", "message", "explanation", "plot-note", "point", "uploads", "uploads-summary"];
 const mergedParts = ["merged-heading", "merged-summary", "merged-copies", "merged-gap", "merged-conflicts", "merged-conflict-why", "merged-message"];
-const areas = ["download-area", "plot-area", "table-area", "uploads", "merged"];
+const areas = ["download-area", "plot-area", "table-area", "uploads-box", "merged"];
 const links = ["download", "download-sheet", "merged-download", "merged-download-sheet", "download-end"];
 
 function showResult(t, result) {

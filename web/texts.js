@@ -110,6 +110,7 @@ export const texts = {
       conflictWhy: "ファイルには年月が記録されていないため、同じ記録でもファイルによって日付が変わることがあります。ここでは、基準日がいちばん近い、先にアップロードしたファイルの日付を採用しています。",
       tooFew: "まとめるには、変換できたファイルが2つ以上必要です。",
       uploadUnread: " は読み込めませんでした。",
+      uploadsHeading: (count) => `ファイルごとの結果（${count}個）`,
       refused: (upload) => [{ name: upload }, " がほかのファイルとつながらないため、まとめられませんでした。各ファイルの結果は上に表示しています。"],
       reasons: {
         device: (upload, other) => [{ name: upload }, " と ", { name: other }, " は同じ機器のログではないようです。新しいほうのファイルの記録は、古いほうのいちばん新しい記録より前までさかのぼっているのに、中身が一致しません。別の機器のログか、途中で機器の日付を変えたものと考えられます。"],
@@ -210,6 +211,7 @@ export const texts = {
       conflictWhy: "The log records no year or month, so two uploads can date one reading differently; the date of the earlier upload is kept, as its reference date is the nearest.",
       tooFew: "A merge needs at least two logs that could be converted.",
       uploadUnread: " could not be read.",
+      uploadsHeading: (count) => `Each file's result (${count} files)`,
       refused: (upload) => ["The uploads could not be merged, as ", { name: upload }, " does not fit with the others; each file's own result is above."],
       reasons: {
         device: (upload, other) => [{ name: upload }, " and ", { name: other }, " do not seem to come from the same device: the readings of the later one reach back before the newest of the earlier one, yet the two logs do not match. One is another device's log, or the device's date was changed in between."],

@@ -511,6 +511,8 @@ test("merge: a year of weekly uploads", async ({ page, expect }) => {
   await choose(page, shared.weekly);
   const got = await mergeShown(page, "a year of weekly uploads");
   expect("merged", got.merge === "done" && got.uploads === 52 && got.rows.length > 357, `merge ${got.merge}, ${got.uploads} uploads, ${got.rows.length} rows`);
+  const listed = await page.evaluate(() => [document.getElementById("uploads-box").open, document.getElementById("uploads-summary").textContent]);
+  expect("the files' list closed, the merge near the top", listed[0] === false && listed[1] === texts.ja.merge.uploadsHeading(52), JSON.stringify(listed));
   await screenshot(page, "desktop", "desktop-ja-year.png");
 });
 
@@ -520,6 +522,7 @@ test("merge: each file's own dates", async ({ page, expect }) => {
   await mergeShown(page, "the merge");
   const shown = await page.evaluate(() => [...document.querySelectorAll("#uploads > li")].map((item) => item.querySelector(".upload-range")?.textContent));
   const csvs = await page.evaluate(() => [...document.querySelectorAll("#uploads > li a.button")].filter((a) => a.type === "text/csv").length);
+  expect("a few files listed open", await page.evaluate(() => document.getElementById("uploads-box").open), "the list is closed");
   const merged = fs.readFileSync(path.join(mergeDir, s.csv));
   expect("a date range for each file", shown.length === s.files.length && shown.every((range) => range && /^\d{4}\/\d\d\/\d\d/.test(range)) && new Set(shown).size === shown.length && csvs === s.files.length, JSON.stringify(shown));
   // Every range lies within the merged series.

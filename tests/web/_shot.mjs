@@ -1,0 +1,15 @@
+import path from "node:path";
+import fs from "node:fs";
+import { pathToFileURL } from "node:url";
+import { launch, load, choose, waitFor } from "./browser.js";
+const [width, out, ...files] = process.argv.slice(2);
+const { browser, close } = await launch("chromium");
+const page = await browser.newPage();
+await page.setViewport({ width: Number(width), height: 1400 });
+await load(page, pathToFileURL(path.resolve("build/web/zurvodat.html")).href, "start");
+await choose(page, files.map((f) => path.resolve(f)));
+await waitFor(page, () => document.documentElement.dataset.state === "done", "done");
+await new Promise((r) => setTimeout(r, 400));
+const y = Number(process.env.Y || 0);
+await page.screenshot({ path: out, clip: { x: 0, y, width: Number(width), height: 1400 } });
+await close();
