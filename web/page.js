@@ -69,7 +69,7 @@ function update(change) {
 // The rows and gaps a result shows as a series: one log's, or the merge's.
 function seriesOf(result) {
   if (result.kind === "done" && result.rows.length) return { rows: result.rows, gaps: [], out: () => result.out };
-  if (result.kind === "several" && result.rows.length) return { rows: result.rows, gaps: result.merge.gaps, out: result.out };
+  if (result.kind === "several" && result.rows.length) return { rows: result.rows, gaps: result.merge.gaps, out: result.out, merged: true };
   return null;
 }
 
@@ -86,7 +86,7 @@ function showLanguage(t, language) {
     button.setAttribute("aria-pressed", String(button.dataset.language === language));
 }
 
-function showWarning(t, rows) {
+function showWarning(t, rows, merged) {
   const warning = byId("warning");
   const back = firstStepBack(rows);
   if (back < 0) return;
@@ -96,7 +96,7 @@ function showWarning(t, rows) {
   box.append(
     paragraph(t.backwards(back + 1, rows[back].time), { class: "warning-what" }),
     paragraph(t.backwardsWhy),
-    paragraph(t.backwardsHelp),
+    paragraph(merged ? t.backwardsMergedHelp : t.backwardsHelp),
   );
   warning.replaceChildren(box);
 }
@@ -105,7 +105,7 @@ function showWarning(t, rows) {
 function showSeries(t, series, csvLink, sheetLink) {
   const { rows } = series;
   setText(byId("range"), t.range(unbroken(rows[0].time), unbroken(rows.at(-1).time)));
-  showWarning(t, rows);
+  showWarning(t, rows, series.merged);
   const end = byId("download-end");
   offerRows(rows, series.out, [csvLink, end], sheetLink, headings);
   for (const link of [csvLink, sheetLink, end]) link.hidden = false;

@@ -1,8 +1,7 @@
 // The table of rows: one line a reading, as printed, and one line for each gap of a merged
 // series, between the readings around it. A line takes focus by the arrow keys, one stop for
 // the whole table. A long series leaves the lines out of sight unlaid (the style's
-// content-visibility), so that every line stays in the page for search, print and screen
-// readers.
+// content-visibility), every line still in the page for search, print and screen readers.
 import { setText } from "./nodes.js";
 
 // More readings than one log can hold: only a merge makes such a series.
@@ -23,12 +22,17 @@ function cell(line, text, attributes = {}) {
 export function fillTable(table, rows, gaps, gapText) {
   const fragment = document.createDocumentFragment();
   const gapAfter = new Map(gaps.map((gap) => [gap.after, gap.readings]));
+  const long = rows.length > longSeries;
   lines = rows.map((row, index) => {
     const line = document.createElement("tr");
     line.tabIndex = index === 0 ? 0 : -1;
     line.dataset.index = String(index);
     if (row.when === null) line.className = "off-calendar";
-    for (const text of [row.time, row.code, String(row.level)]) cell(line, text);
+    const texts = [row.time, row.code, String(row.level)];
+    for (const text of texts) cell(line, text);
+    // A line out of sight is not laid out, and its cells are then hidden from screen readers:
+    // the line itself names them.
+    if (long) line.setAttribute("aria-label", texts.filter(Boolean).join(", "));
     fragment.appendChild(line);
     if (gapAfter.has(index)) {
       const gap = document.createElement("tr");
@@ -39,7 +43,7 @@ export function fillTable(table, rows, gaps, gapText) {
     }
     return line;
   });
-  table.classList.toggle("long", rows.length > longSeries);
+  table.classList.toggle("long", long);
   table.tBodies[0].replaceChildren(fragment);
   tellGaps(table, gapText);
 }

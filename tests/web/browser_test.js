@@ -663,11 +663,18 @@ test("a choice by keyboard brings its row into the table's view", async ({ page,
   }
 });
 
-test("a long series keeps every row in the page", async ({ page, expect }) => {
+test("a long series keeps every row in the page, and for screen readers", async ({ page, expect }) => {
   await choose(page, shared.weekly);
   const got = await mergeShown(page, "a year of weekly uploads");
   const expected = expectedRows(got.mergedBytes);
   expect("every row, in order", JSON.stringify(got.rows) === JSON.stringify(expected), `${got.rows.length} rows of ${expected.length}`);
+  const session = await page.createCDPSession();
+  await session.send("Accessibility.enable");
+  const { nodes } = await session.send("Accessibility.getFullAXTree");
+  const told = new Set(nodes.filter((node) => ["row", "cell"].includes(node.role?.value)).map((node) => node.name?.value ?? ""));
+  const untold = expected.filter((row) => ![...told].some((name) => name.startsWith(row[0])));
+  expect("every row's time told to screen readers", untold.length === 0, `${untold.length} rows untold, the first ${untold[0]}`);
+  await session.detach();
 });
 
 test("the plot and the table, by mouse and keyboard", async ({ page, expect }) => {
