@@ -49,7 +49,7 @@ let state = {
   // Counts the choices, so that a result can tell whether its choice is still the current one.
   choice: 0,
   result: { kind: "waiting" },
-  view: { span: spans.all, end: undefined },
+  view: { span: spans.all, window: undefined },
   selected: -1,
   // Whether the chosen reading's line is to be brought into sight (a choice by key or table,
   // never by the pointer, which would move the page under it).
@@ -225,7 +225,7 @@ function select(index, reveal) {
   const series = seriesOf(state.result);
   if (!series || index < 0 || index >= series.rows.length) return;
   if (index === state.selected && !reveal) return;
-  update({ selected: index, reveal, view: viewTaking(state.view, plotted?.window, series.rows[index]) });
+  update({ selected: index, reveal, view: viewTaking(state.view, plotted?.window, series.rows, index) });
 }
 
 // A result for a choice since replaced: counted on the page, so that a test can tell it came
@@ -240,7 +240,7 @@ function whenChosen(list, folders = []) {
   if (files.length === 0) return;
   const choice = state.choice + 1;
   // A new choice opens on the whole of its own newest readings, nothing chosen.
-  update({ choice, result: { kind: "working", count: files.length, name: files[0].name }, selected: -1, view: { span: state.view.span, end: undefined } });
+  update({ choice, result: { kind: "working", count: files.length, name: files[0].name }, selected: -1, view: { span: state.view.span, window: undefined } });
   const entries = files.map((file, index) => ({ file, folder: folders[index] === true }));
   convertChoice(converter, entries).then((result) => {
     if (state.choice === choice) update({ result });
@@ -275,7 +275,7 @@ for (const button of document.querySelectorAll("[data-language]"))
   });
 
 for (const choice of document.querySelectorAll('input[name="span"]'))
-  choice.addEventListener("change", () => update({ view: { span: spans[choice.value], end: undefined } }));
+  choice.addEventListener("change", () => update({ view: { span: spans[choice.value], window: undefined } }));
 
 // The pointer picks the reading under it and leaves the page where it is.
 function pickAt(event) {

@@ -1,52 +1,35 @@
 // The plot as the user works it: drawn for the span shown, the gaps of a merged series as
 // bands, the cursor on the chosen reading, and the reading under the pointer or the arrow
 // keys' next one.
-import { drawPlot, nearestPoint, plotHeight, plottable, spans } from "./plot.js";
+import { drawPlot, nearestPoint, plotHeight, plottable, spans, spanWindow } from "./plot.js";
 
-const svgNamespace = "http://www.w3.org/2000/svg";
+// The calendar times of the rows, or an empty list.
+const timesOf = (rows) => rows.filter((row) => row.when !== null).map((row) => row.when);
+const dayStart = (when) => Math.floor(when / spans.day) * spans.day;
 
-// The time axis as the drawn points place it (the plot's axis is linear): x of a time, or null
-// when fewer than two points of distinct times are drawn.
-function axisOf(rows, points) {
-  let first = null;
-  let last = null;
-  for (const index of points.keys()) {
-    if (first === null || rows[index].when < rows[first].when) first = index;
-    if (last === null || rows[index].when > rows[last].when) last = index;
-  }
-  if (first === null || rows[first].when === rows[last].when) return null;
-  const [a, b] = [points.get(first).x, points.get(last).x];
-  const [from, to] = [rows[first].when, rows[last].when];
-  return (when) => a + ((when - from) / (to - from)) * (b - a);
+// A day's or a week's window that ends with the day of when, but never starts before the day
+// of the first reading nor ends after the day of the newest: short series start from their
+// readings, and a span opens on, or steps to, whole days of readings.
+function windowEndingWith(times, span, when) {
+  const origin = dayStart(Math.min(...times));
+  const end = Math.min(dayStart(Math.max(...times)) + spans.day, dayStart(when) + spans.day);
+  const first = Math.max(origin, end - span);
+  return { first, last: first + span };
 }
 
-// A band from the reading before each gap to the reading after it, behind the points.
-function drawGaps(svg, rows, plotted, gaps) {
-  const x = axisOf(rows, plotted.points);
-  if (!x || !plotted.window) return;
-  const behind = svg.querySelector(".trace, .point");
-  // Between the time axis and the top level, as the axes drawn stand.
-  const levels = [...svg.querySelectorAll(".axis.level line")].map((line) => Number(line.getAttribute("y1")));
-  const bottom = Number(svg.querySelector(".axis.time line")?.getAttribute("y1") ?? plotHeight);
-  const top = levels.length ? Math.min(...levels) : 0;
-  for (const gap of gaps) {
-    const [before, after] = [rows[gap.after], rows[gap.after + 1]];
-    if (!before || !after || before.when === null || after.when === null) continue;
-    const from = Math.max(before.when, plotted.window.first);
-    const to = Math.min(after.when, plotted.window.last);
-    if (from >= to) continue;
-    const band = document.createElementNS(svgNamespace, "rect");
-    const attributes = { class: "gap", x: x(from), y: top, width: x(to) - x(from), height: bottom - top, "data-gap": gap.after };
-    for (const [key, value] of Object.entries(attributes)) band.setAttribute(key, String(value));
-    svg.insertBefore(band, behind);
-  }
+// The window a view shows: its own, or the one that holds the newest readings.
+function windowOf(rows, view) {
+  if (view.window) return view.window;
+  const times = timesOf(rows);
+  if (view.span === Infinity || times.length === 0) return spanWindow(rows, view.span) ?? undefined;
+  return windowEndingWith(times, view.span, Math.max(...times));
 }
 
-// Draws the rows for the view ({ span, end }); returns what drawPlot tells of the drawing.
+// Draws the rows for the view ({ span, window }); a view without a window opens on the one
+// that holds the newest readings. Returns what drawPlot tells of the drawing.
 export function drawSeries(svg, rows, gaps, t, width, view) {
-  const plotted = drawPlot(svg, rows, t, width, { ...view, gaps });
-  // A plot that draws the gaps itself tells their bands.
-  if (!plotted.bands) drawGaps(svg, rows, plotted, gaps);
+  const window = windowOf(rows, view);
+  const plotted = drawPlot(svg, rows, t, width, { ...view, window, gaps });
   svg.setAttribute("aria-label", t.plotLabel(plotted.points.size));
   return plotted;
 }
@@ -87,24 +70,21 @@ export function readingByKey(rows, selected, key) {
 
 // The view moved to take in a reading chosen outside the span shown; the view itself when it
 // is in the span already, or has no time.
-export function viewTaking(view, window, row) {
-  if (!window || row.when === null) return view;
-  if (row.when >= window.first && row.when <= window.last) return view;
-  return { ...view, end: row.when + Math.min(view.span, spans.day) / 2 };
+export function viewTaking(view, window, rows, index) {
+  const row = rows[index];
+  if (!window || row.when === null || view.span === Infinity) return view;
+  if (row.when >= window.first && row.when < window.last) return view;
+  return { ...view, window: windowEndingWith(timesOf(rows), view.span, row.when) };
 }
 
-// The calendar times the rows span, or null when none has one.
-function timesOf(rows) {
-  const times = rows.filter((row) => row.when !== null).map((row) => row.when);
-  return times.length ? { first: Math.min(...times), last: Math.max(...times) } : null;
-}
-
-// The view a span earlier (direction -1) or later (1) than the window shown; the view itself
-// for the whole series, or where the step would leave every reading behind.
+// The view a span earlier (direction -1) or later (1) than the window shown, passing over days
+// without readings; the view itself for the whole series, or where no reading lies beyond.
 export function steppedView(view, window, rows, direction) {
+  if (!window || view.span === Infinity) return view;
   const times = timesOf(rows);
-  if (view.span === Infinity || !window || !times) return view;
-  const end = window.last + direction * view.span;
-  if (direction < 0 ? window.first <= times.first : window.last >= times.last) return view;
-  return { ...view, end };
+  const beyond = times.filter((when) => (direction < 0 ? when < window.first : when >= window.last));
+  if (beyond.length === 0) return view;
+  if (direction < 0) return { ...view, window: windowEndingWith(times, view.span, Math.max(...beyond)) };
+  const start = dayStart(Math.min(...beyond));
+  return { ...view, window: windowEndingWith(times, view.span, start + view.span - spans.day) };
 }
