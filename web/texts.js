@@ -7,13 +7,24 @@ const monthNames = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep
 const plural = (count, one, many) => `${count} ${count === 1 ? one : many}`;
 // No month has a later day: from this reference day on, every reading is dated in its month.
 const lastDayOfMonth = 31;
+// How many of the earlier upload's readings the later one still holds, where the merge tells.
+const heldJa = (held) => {
+  if (!held) return "古いほうの記録をそのままの形では含んでいません。";
+  if (held.heldReadings === 0) return `古いほうの記録${held.earlierReadings}件を1件も含んでいません。`;
+  return `古いほうの記録${held.earlierReadings}件のうち${held.heldReadings}件しか含んでいません。`;
+};
+const heldEn = (held) => {
+  if (!held) return "and does not hold the earlier one's readings as they were.";
+  if (held.heldReadings === 0) return `and none of the earlier one's ${held.earlierReadings}.`;
+  return `and only ${held.heldReadings} of the earlier one's ${held.earlierReadings}.`;
+};
 
 export const texts = {
   ja: {
     title: "zurvodat — zurvo.dat を CSV に変換",
-    intro: "エアチェック機器のログファイル（zurvo.dat、telk.dat など）を選ぶか、このページにドラッグ＆ドロップしてください。記録を一覧で表示し、CSV 形式と Excel 形式のファイルを作成します。",
-    choose: "ログファイルを選ぶ",
-    drop: "またはここにファイルをドラッグ＆ドロップ",
+    intro: "エアチェック機器のログファイル（zurvo.dat、telk.dat など）を選ぶか、このページにドラッグ＆ドロップしてください。記録を一覧で表示し、CSV 形式と Excel 形式のファイルを作成します。同じ機器から何回かに分けてアップロードしたファイルは、まとめて選ぶと1つの記録にまとめられます。",
+    choose: "ログファイルを選ぶ（複数可）",
+    drop: "またはここにファイルをドラッグ＆ドロップ（複数可）",
     private: "ファイルがこのコンピューターの外に送信されることはありません。変換はすべてこのページの中で行われます。",
     languageSwitch: "表示言語",
     resultHeading: "結果",
@@ -25,7 +36,8 @@ export const texts = {
     referenceHow: (day) => `ログには年と月が記録されていないため、各記録の日付はこの基準日をもとに決めています。${day >= lastDayOfMonth ? `基準日が${day}日なので、どの記録も基準日と同じ月の日付になります。` : `日にちが${day}日までの記録は基準日と同じ月、${day + 1 === lastDayOfMonth ? `${lastDayOfMonth}日` : `${day + 1}日以降`}の記録は前の月の日付になります。`}`,
     backwards: (row, time) => `${row}行目（${time}）の日時が、直前の行より古くなっています。`,
     backwardsWhy: "ログには月が記録されていないため、前の月よりさらに前の記録や、機器の時計を合わせ直す前の記録にも、基準日の月の日付が付いてしまいます。31日にアップロードすると、前の月以前の記録はすべて基準日の月の日付になります。",
-    backwardsHelp: "こまめにアップロードし、機器の時計が合っているか確かめてください。",
+    backwardsHelp: "前の月までにアップロードしたファイルがあれば、このファイルといっしょに選んでください。まとめた記録では、各記録にその記録を最初に含んだファイルの日付が付きます。機器の時計が合っているかも確かめてください。",
+    backwardsMergedHelp: "まとめた記録がさかのぼるのは、機器の時計を合わせ直したときです。機器の時計が合っているか確かめてください。",
     noRows: "日付を特定できる記録がありません。",
     noRowsWhy: "ログの中で、最新の記録が入る位置が空になっています。新しい機器か、記録を消去した機器のログと思われます。",
     refused: (name) => [{ name }, " は変換できませんでした。"],
@@ -48,6 +60,8 @@ export const texts = {
     spanDay: "1日",
     spanWeek: "1週間",
     spanAll: "すべて",
+    spanBack: "◀ 前の期間",
+    spanForward: "次の期間 ▶",
     legendCode: "コードあり",
     legendNoCode: "コードなし（レベル8以下）",
     monthStart: (month) => `${month}月1日`,
@@ -63,11 +77,19 @@ export const texts = {
       "Is a directory": "選ばれたのはフォルダーです。フォルダーの中のログファイルを選んでください。",
       other: "ファイルを読み込めませんでした。別のファイルを選んでみてください。",
     },
+    unreadSummary: (name) => [{ name }, " は読み込めませんでした。"],
+    unread: {
+      missing: "ファイルが見つかりません。選ばれたのがフォルダーか、選んだあとでファイルが移動または削除されたと考えられます。フォルダーの場合は、その中のログファイルを選んでください。",
+      changed: "選んだあとでファイルが書き換えられたため、読み込みませんでした。もう一度ファイルを選んでください。",
+      unreadable: "ファイルを読み込めませんでした。読み取りが許可されていないか、ファイルが壊れている可能性があります。別のファイルを選んでみてください。",
+    },
+    gapRow: (readings) => `ここに、どのファイルからも日付を特定できなかった記録が${readings}件あります。`,
     helpHeading: "使い方",
     help: [
       "zurvo エアチェックプログラムで作られる telk.dat ファイルを、TELK ステーションを利用し、PC へアップロードします。",
       "そのファイルをこのページで選ぶか、ページにドラッグ＆ドロップします。ファイル名は zurvo.dat でも telk.dat でも、ほかの名前でもかまいません。",
       "記録が表とグラフに表示され、CSV 形式と Excel 形式（.xlsx）でダウンロードできます。",
+      "何回かに分けてアップロードしたファイルは、まとめて選ぶかドラッグ＆ドロップすると、重複を除いた1つの記録にまとめられます。",
     ],
     helpNotes: [
       "注) ファイルには年月が記録されていないため、途中で日付変更を行った場合、出力日付がおかしくなります。",
@@ -81,19 +103,21 @@ export const texts = {
       uploadRefused: " は変換できませんでした。",
       heading: "まとめた記録",
       summary: (readings, uploads) => `${uploads}個のファイルの記録を、重複を除いて${readings}件にまとめました。`,
-      copy: (name, sameAs) => [{ name }, " は ", { name: sameAs }, " と中身が同じため、1つのファイルとして扱いました。"],
+      copy: (name, sameAs) => [{ name }, " は、変換プログラムが読む部分が ", { name: sameAs }, " と同じで、同じ記録になるため、1つのファイルとして扱いました。"],
       noGap: "最初の記録から最後の記録まで、抜けはありません。",
       gap: (readings) => `最初の記録と最後の記録のあいだに、どのファイルからも日付を特定できなかった記録が${readings}件あります。`,
       gapWhy: "各ファイルで日付が付くのは、基準日（アップロードした日）の月の記録と、その前の月の最後の記録1件だけです。そのため、前回のアップロードのあと月が変わってからアップロードすると、前回のアップロードからその月の終わりまでの記録には、最後の1件を除いて日付が付きません。次のアップロードまで1か月以上あくと、抜けはかならず出ます。",
-      advice: "抜けを防ぐには、こまめにアップロードしてください。毎月の最終日に、その日最後の記録が取れたあとでアップロードすれば、抜けは出ません。",
+      advice: "抜けを防ぐには、毎月の最終日に、その日最後の記録が取れたあとでアップロードし、それまでのファイルとまとめて選んでください。そうすれば抜けは出ず、各記録には、その記録を最初に含んだファイルの正しい日付が付きます。",
       conflict: (conflict) => ["日付の食い違い：", conflict.kept.time, "（", { name: conflict.keptUpload }, "、こちらを採用）と ", conflict.other.time, "（", { name: conflict.otherUpload }, "）は同じ記録です。"],
       conflictsMore: (count) => `ほかに${count}件の食い違いがあります。`,
       conflictWhy: "ファイルには年月が記録されていないため、同じ記録でもファイルによって日付が変わることがあります。ここでは、基準日がいちばん近い、先にアップロードしたファイルの日付を採用しています。",
       tooFew: "まとめるには、変換できたファイルが2つ以上必要です。",
+      uploadUnread: " は読み込めませんでした。",
+      uploadsHeading: (count) => `ファイルごとの結果（${count}個）`,
       refused: (upload) => [{ name: upload }, " がほかのファイルとつながらないため、まとめられませんでした。各ファイルの結果は上に表示しています。"],
       reasons: {
         device: (upload, other) => [{ name: upload }, " と ", { name: other }, " は同じ機器のログではないようです。新しいほうのファイルの記録は、古いほうのいちばん新しい記録より前までさかのぼっているのに、中身が一致しません。別の機器のログか、途中で機器の日付を変えたものと考えられます。"],
-        cleared: (upload, other) => [{ name: upload }, " と ", { name: other }, " はつながりません。新しいほうのファイルは記録が357件に満たないのに、古いほうのファイルの記録を1件も含んでいません。あいだで機器の記録を消去したかリセットしたか、どちらかが別の機器のログだと考えられます。"],
+        cleared: (upload, other, merge) => [{ name: upload }, " と ", { name: other }, " はつながりません。新しいほうのファイルは記録が357件に満たないのに、", heldJa(merge.held), "あいだで機器の記録を消去したかリセットしたか、どちらかが別の機器のログだと考えられます。"],
         far: (upload, other) => [{ name: upload }, " と ", { name: other }, " には共通する記録がありません。あいだに357件以上の記録が入って古い記録が上書きされたか、機器をリセットしたか、別の機器のログと考えられます。そのあいだにアップロードしたファイルがあれば、いっしょに選ぶとまとめられることがあります。"],
         ambiguous: (upload, other) => [{ name: upload }, " と ", { name: other }, " のどちらを先にアップロードしたのか中身から判断できないため、まとめませんでした。"],
       },
@@ -101,9 +125,9 @@ export const texts = {
   },
   en: {
     title: "zurvodat — zurvo.dat to CSV",
-    intro: "Choose the air-check device's log (zurvo.dat, telk.dat or any name) or drop it on this page, to see its readings and get them as CSV and as a spreadsheet.",
-    choose: "Choose the log file",
-    drop: "or drop the file here",
+    intro: "Choose the air-check device's log (zurvo.dat, telk.dat or any name) or drop it on this page, to see its readings and get them as CSV and as a spreadsheet. Choose several uploads of one device together to merge them into one series.",
+    choose: "Choose the log files",
+    drop: "or drop one or more files here",
     private: "The file never leaves this computer: the conversion happens entirely inside this page, and nothing is sent anywhere.",
     languageSwitch: "Language",
     resultHeading: "Result",
@@ -115,7 +139,8 @@ export const texts = {
     referenceHow: (day) => `The log records no month or year, so every reading is dated from this date: a reading whose day is ${day} or less falls in its month, one with a later day in the month before.`,
     backwards: (row, time) => `Row ${row} (${time}) is earlier than the row before it.`,
     backwardsWhy: "The log records no month, so readings from before the month before, or from before the device's clock was changed, get the reference month's dates. An upload on the 31st does this to every older month.",
-    backwardsHelp: "Upload more often, and check the device's clock.",
+    backwardsHelp: "Choose this file together with the uploads of the months before: the merge gives each reading the date of the first upload that holds it. Check the device's clock too.",
+    backwardsMergedHelp: "A merged series steps back where the device's clock was set back: check the device's clock.",
     noRows: "There are no readings that can be dated.",
     noRowsWhy: "The log's newest slot holds no reading: the device is new, or was cleared.",
     refused: (name) => [{ name }, " could not be converted."],
@@ -137,6 +162,8 @@ export const texts = {
     spanDay: "A day",
     spanWeek: "A week",
     spanAll: "Everything",
+    spanBack: "◀ Earlier",
+    spanForward: "Later ▶",
     legendCode: "with a code",
     legendNoCode: "no code (level 8 or less)",
     monthStart: (month) => `${monthNames[month - 1]} 1`,
@@ -152,11 +179,19 @@ export const texts = {
       "Is a directory": "That is a folder. Choose the log file inside it.",
       other: "The file could not be read. Try another file.",
     },
+    unreadSummary: (name) => [{ name }, " could not be read."],
+    unread: {
+      missing: "The file is not there: it is a folder, or it was moved or removed after it was chosen. If it is a folder, choose the log file inside it.",
+      changed: "The file changed after it was chosen, so it was not read. Choose it again.",
+      unreadable: "The browser could not read the file: it may not be allowed to, or the file is damaged. Try another file.",
+    },
+    gapRow: (readings) => `${plural(readings, "reading", "readings")} here could be dated by no upload.`,
     helpHeading: "How to use it",
     help: [
       "Upload the telk.dat file that the zurvo air-check program makes to a PC, through the TELK station.",
       "Choose that file on this page, or drop it on the page; its name may be zurvo.dat, telk.dat or any other.",
       "The readings appear in a table and a plot, and you can download them as CSV and as a spreadsheet (.xlsx).",
+      "Choose or drop several uploads at once to merge them into one series, each reading once.",
     ],
     helpNotes: [
       "Note: the file records no year or month, so if the device's date was changed in between, the dates come out wrong.",
@@ -170,19 +205,21 @@ export const texts = {
       uploadRefused: " could not be converted.",
       heading: "The readings merged",
       summary: (readings, uploads) => `${plural(readings, "reading", "readings")} from ${plural(uploads, "upload", "uploads")}, each reading once.`,
-      copy: (name, sameAs) => [{ name }, " is the same file as ", { name: sameAs }, ", so it counts once."],
+      copy: (name, sameAs) => [{ name }, " reads the same as ", { name: sameAs }, " (the bytes the converter reads are alike), so it counts once."],
       noGap: "No reading is missing between the first and the last.",
       gap: (readings) => `${plural(readings, "reading", "readings")} between the first and the last could be dated by no upload.`,
       gapWhy: "Each upload dates only the readings of its reference month (the month it was uploaded in) and one reading of the month before. So when an upload comes in a later month than the upload before it, the readings taken after that earlier upload until the end of its month get no date, except the month's last one; an upload more than about a month after the one before always leaves some undated.",
-      advice: "To avoid gaps, upload more often; an upload on each month's last day, after its last reading, leaves none.",
+      advice: "To leave no gap, upload on each month's last day, after its last reading, and choose all the uploads together: no reading is then missing, and each keeps the right date of the first upload that holds it.",
       conflict: (conflict) => ["Dated differently: ", conflict.kept.time, " (", { name: conflict.keptUpload }, ", kept) and ", conflict.other.time, " (", { name: conflict.otherUpload }, ") are one reading."],
       conflictsMore: (count) => `${plural(count, "more reading is", "more readings are")} dated differently.`,
       conflictWhy: "The log records no year or month, so two uploads can date one reading differently; the date of the earlier upload is kept, as its reference date is the nearest.",
       tooFew: "A merge needs at least two logs that could be converted.",
+      uploadUnread: " could not be read.",
+      uploadsHeading: (count) => `Each file's result (${count} files)`,
       refused: (upload) => ["The uploads could not be merged, as ", { name: upload }, " does not fit with the others; each file's own result is above."],
       reasons: {
         device: (upload, other) => [{ name: upload }, " and ", { name: other }, " do not seem to come from the same device: the readings of the later one reach back before the newest of the earlier one, yet the two logs do not match. One is another device's log, or the device's date was changed in between."],
-        cleared: (upload, other) => ["Neither of ", { name: upload }, " and ", { name: other }, " continues the other: the later one holds fewer than 357 readings, and none of those of the earlier one. The device was cleared or reset in between, or one is another device's log."],
+        cleared: (upload, other, merge) => ["Neither of ", { name: upload }, " and ", { name: other }, " continues the other: the later one holds fewer than 357 readings, ", heldEn(merge.held), " The device was cleared or reset in between, or one is another device's log."],
         far: (upload, other) => [{ name: upload }, " and ", { name: other }, " share no reading: 357 readings or more came in between and overwrote the older ones, or the device was reset, or one is another device's log. If you have uploads from in between, choose them too: they may tie the two together."],
         ambiguous: (upload, other) => ["Which of ", { name: upload }, " and ", { name: other }, " was uploaded first cannot be told from their contents, so they were not merged."],
       },

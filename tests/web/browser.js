@@ -84,11 +84,13 @@ export async function drop(page, session, files) {
   for (const type of ["dragEnter", "dragOver", "drop"]) await session.send("Input.dispatchDragEvent", { type, ...box, data });
 }
 
+export const sheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+
 // What the page shows for a file, by its contract: the state, the message, the table's rows,
-// the reference date, the warning and the downloads.
+// the reference date, the warning and the downloads (the bytes each gives when used).
 export async function result(page, what) {
   await waitFor(page, () => ["done", "failed"].includes(document.documentElement?.dataset.state), what);
-  return page.evaluate(() => {
+  const shown = await page.evaluate(() => {
     const link = (id) => {
       const element = document.getElementById(id);
       // Shown as laid out, not only as marked: a style can override the hidden attribute.
@@ -98,7 +100,7 @@ export async function result(page, what) {
       state: document.documentElement.dataset.state,
       message: document.getElementById("message").textContent,
       summary: document.getElementById("summary").textContent,
-      rows: [...document.querySelectorAll("#rows tbody tr")].map((tr) => [...tr.cells].map((td) => td.textContent)),
+      rows: [...document.querySelectorAll("#rows tbody tr:not(.gap)")].map((tr) => [...tr.cells].map((td) => td.textContent)),
       reference: document.getElementById("reference").textContent,
       backwards: document.querySelectorAll("[data-warning=backwards]").length,
       warning: document.querySelector("[data-warning=backwards]")?.textContent ?? "",
@@ -107,6 +109,24 @@ export async function result(page, what) {
       inputs: document.querySelectorAll('input[type="file"]').length,
     };
   });
+  shown.download.bytes = await linkBytes(page, "#download", "text/csv");
+  shown.sheet.bytes = await linkBytes(page, "#download-sheet", sheetType);
+  return shown;
+}
+
+// The bytes a download link gives when it is used: the link is clicked, and the browser kept
+// from following it, so that the test reads what the click put in. null when the link gives
+// none.
+export async function linkBytes(page, selector, type) {
+  const href = await page.evaluate((chosen) => {
+    const element = document.querySelector(chosen);
+    if (!element || !element.hasAttribute("href")) return null;
+    const keep = (event) => event.preventDefault();
+    document.addEventListener("click", keep, { once: true });
+    element.click();
+    return element.getAttribute("href");
+  }, selector);
+  return dataBytes(href, type);
 }
 
 export const dataBytes = (href, type) => {

@@ -1,18 +1,23 @@
-// Opens the page from disk in headless Chromium and uses it as a user would: every case of the
-// end-to-end table that a page can be given (the convert switch and a file) is chosen on the
-// file input under one of several names, and one is dropped on the page; each must end in the
-// program's state, message, rows and download bytes, with the reference date and the backwards
-// warning where they belong. Then the plot, the table and the controls by mouse and keyboard,
-// the names a file can have, a folder, print, the dark scheme and the phone. No request may
-// leave the page. Several uploads of a simulated device, chosen or dropped together, must merge
-// as their scenario says (MERGE_DIR, from tests/web/device.js). Leaves screenshots and a
-// printed report in WORK_DIR, to be looked at.
+// Opens the page from disk in headless Chromium and uses it as a user would, in named tests,
+// each on a fresh page of its own (a context that keeps nothing of another test's): a failure
+// names its test, and the others still run. Every case of the end-to-end table that a page can
+// be given (the convert switch and a file) is chosen on the file input under one of several
+// names; each must end in the program's state, message, rows and download bytes, with the
+// reference date and the backwards warning where they belong. Then the plot, the table and the
+// controls by mouse and keyboard, the names a file can have, a folder, print, the dark scheme
+// and the phone; several uploads of a simulated device (MERGE_DIR, from tests/web/device.js),
+// merged as their scenario says. No request may leave the page. The texts looked for are the
+// page's own (web/texts.js). Leaves screenshots and a printed report in WORK_DIR, to be looked
+// at.
 //   node browser_test.js CHROMIUM PAGE.html CASES_DIR MERGE_DIR WORK_DIR
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
-import { choose, dataBytes, drop, launch, load, openPage, result, waitFor, within } from "./browser.js";
+import { convertContent, mergeOf } from "../../web/read_files.js";
+import { texts } from "../../web/texts.js";
+import { choose, drop, launch, linkBytes, load, openPage, result, waitFor, within } from "./browser.js";
+import { Device } from "./device.js";
 import { reporter } from "./report.js";
 import { generator } from "./seeded.js";
 
@@ -25,19 +30,20 @@ if (!workArgument) {
 const work = path.resolve(workArgument);
 const mergeDir = path.resolve(mergeArgument);
 const wholeRunLimit = 280000;
+const testLimit = 60000;
 const names = ["zurvo.dat", "ZURVO.DAT", "telk.dat"];
 const convertSwitches = ["-c", "-C", "/c", "/C"];
 const pageUrl = pathToFileURL(path.resolve(pageFile)).href;
-const sheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
 const smallestTouchTarget = 44;
 const screens = {
-  desktop: { width: 1200, height: 900, deviceScaleFactor: 1, isMobile: false },
+  desktop: { width: 985, height: 900, deviceScaleFactor: 1, isMobile: false },
   phone: { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
 };
 
 const report = reporter();
-const { check } = report;
-const expect = (label, holds, problem) => check(label, holds ? [] : [problem]);
+
+// A text of texts.js as the page shows it: its parts joined, a name as its characters.
+const plain = (content) => (Array.isArray(content) ? content : [content]).map((part) => (typeof part === "string" ? part : part.name)).join("");
 
 // The cases a page can be given, each with its file copied under a name of the rotation.
 function pageCases() {
@@ -90,15 +96,15 @@ function compare(got, expected) {
   const rows = expectedRows(expected.out);
   if (JSON.stringify(got.rows) !== JSON.stringify(rows)) problems.push(`${got.rows.length} rows shown, ${rows.length} written, or they differ`);
   if (expected.status === 0 && rows.length > 0) {
-    const bytes = dataBytes(got.download.href, "text/csv");
+    const bytes = got.download.bytes;
     if (!bytes || !bytes.equals(expected.out)) problems.push("the download's bytes differ from the program's output");
     if (!got.download.shown || !got.sheet.shown) problems.push("the downloads are not shown");
-    const sheet = dataBytes(got.sheet.href, sheetType);
+    const sheet = got.sheet.bytes;
     if (!sheet || sheet.subarray(0, 2).toString("latin1") !== "PK") problems.push("no .xlsx to download");
     const [first, last] = [rows[0], rows.at(-1)].map(([time]) => time.split(" ")[0].replace(/\D/g, ""));
     if (got.download.name !== `zurvo-${first}-${last}.csv` || got.sheet.name !== `zurvo-${first}-${last}.xlsx`)
       problems.push(`downloads named ${got.download.name} and ${got.sheet.name}`);
-  } else if (got.download.href !== null || got.download.shown || got.sheet.shown) problems.push("a download is offered with no rows");
+  } else if (got.download.bytes !== null || got.download.shown || got.sheet.shown) problems.push("a download is offered with no rows");
   if (expected.status === 0) {
     // The header's reference date as the rows of its month print theirs.
     const [day, month, year] = [35, 36, 37].map((at) => expected.log[at]);
@@ -133,22 +139,31 @@ function randomLogs() {
 }
 
 // What the page shows of a log agrees row for row with what it offers to download.
-function agreesWithDownload(got) {
+function agreesWithDownload(got, file) {
   const problems = [];
-  const out = dataBytes(got.download.href, "text/csv") ?? Buffer.alloc(0);
+  const out = got.download.bytes ?? Buffer.alloc(0);
   const rows = expectedRows(out);
   if (got.state !== "done") problems.push(`state ${got.state}: ${got.message}`);
   if (JSON.stringify(got.rows) !== JSON.stringify(rows)) problems.push(`${got.rows.length} rows shown, ${rows.length} in the download`);
-  if (!got.summary.includes(`：${rows.length}件`)) problems.push(`summary ${got.summary}`);
+  if (got.summary !== `${file}${plain(texts.ja.summary("", rows.length))}`) problems.push(`summary ${got.summary}`);
   if (got.backwards !== (stepsBack(rows) ? 1 : 0)) problems.push(`${got.backwards} backwards warnings`);
   return problems;
 }
+
+// The plot drawn for the width it is shown at: a page grown taller than the window narrows it
+// by a scroll bar, and the plot is drawn again a moment later.
+const plotSettled = (page) => waitFor(page, () => {
+  const plot = document.getElementById("plot");
+  return plot.getClientRects().length === 0 || Math.abs(plot.viewBox.baseVal.width - plot.getBoundingClientRect().width) < 2;
+}, "the plot drawn for its width");
 
 // What the page shows once several files are read: the merge's state and gap, its message,
 // the merged download and each file's own result.
 async function mergeShown(page, what) {
   await waitFor(page, () => document.getElementById("merged").dataset.merge !== undefined && document.documentElement.dataset.state === "done", what);
   const shown = await result(page, what);
+  await plotSettled(page);
+  shown.mergedBytes = await linkBytes(page, "#merged-download", "text/csv");
   return {
     ...shown,
     ...(await page.evaluate(() => {
@@ -156,7 +171,7 @@ async function mergeShown(page, what) {
       const download = document.getElementById("merged-download");
       return {
         merge: merged.dataset.merge, gap: merged.dataset.gap, mergeMessage: document.getElementById("merged-message").textContent,
-        merged: { href: download.getAttribute("href"), name: download.getAttribute("download"), shown: download.getClientRects().length > 0 },
+        merged: { name: download.getAttribute("download"), shown: download.getClientRects().length > 0 },
         uploads: document.querySelectorAll("#uploads > li").length,
         multiple: document.querySelectorAll("input[type=file][multiple]").length,
       };
@@ -172,35 +187,16 @@ function mergeProblems(got, scenario) {
   if (scenario.merge === "done") {
     const csv = fs.readFileSync(path.join(mergeDir, scenario.csv));
     if (got.gap !== String(scenario.gap)) problems.push(`gap ${got.gap}, not ${scenario.gap}`);
-    const bytes = dataBytes(got.merged.href, "text/csv");
+    const bytes = got.mergedBytes;
     if (!bytes || !bytes.equals(csv) || !got.merged.shown) problems.push("the merged download differs from the scenario's series");
     if (JSON.stringify(got.rows) !== JSON.stringify(expectedRows(csv))) problems.push(`${got.rows.length} rows shown, not the merged series`);
     const [first, last] = [0, -1].map((at) => expectedRows(csv).at(at)[0].split(" ")[0].replace(/\D/g, ""));
     if (got.merged.name !== `zurvo-${first}-${last}.csv`) problems.push(`merged download named ${got.merged.name}`);
   } else {
     if (!got.mergeMessage.includes(scenario.upload)) problems.push(`the refusal does not name ${scenario.upload}: ${got.mergeMessage}`);
-    if (got.merged.shown || got.merged.href) problems.push("a merged download for a refused merge");
+    if (got.merged.shown || got.mergedBytes) problems.push("a merged download for a refused merge");
   }
   return problems;
-}
-
-async function tryMerges(page, session) {
-  const scenarios = JSON.parse(fs.readFileSync(path.join(mergeDir, "index.json"), "utf8"));
-  if (scenarios.length === 0) throw new Error(`no merge scenarios in ${mergeDir}`);
-  for (const scenario of scenarios) {
-    const files = scenario.files.map((file) => path.join(mergeDir, scenario.scenario, file));
-    await choose(page, files);
-    check(`merge: ${scenario.title}`, mergeProblems(await mergeShown(page, `the merge of ${scenario.scenario}`), scenario));
-  }
-  // A drop takes several files too, in the order they come.
-  const dropped = scenarios.find((scenario) => scenario.scenario === "any-order");
-  await drop(page, session, dropped.files.map((file) => path.join(mergeDir, dropped.scenario, file)));
-  check("merge: several files dropped", mergeProblems(await mergeShown(page, "the dropped merge"), dropped));
-  await screenshot(page, "desktop", "desktop-ja-merged.png");
-  const refused = scenarios.find((scenario) => scenario.merge === "refused");
-  await choose(page, refused.files.map((file) => path.join(mergeDir, refused.scenario, file)));
-  await mergeShown(page, "a refused merge");
-  await screenshot(page, "desktop", "desktop-ja-merge-refused.png");
 }
 
 async function screenshot(page, screen, file) {
@@ -230,93 +226,6 @@ async function pointsOffTheirTimes(page) {
   });
 }
 
-const selectedRow = (page) => page.evaluate(() => {
-  const row = document.querySelector("#rows tr.selected");
-  const cursor = document.querySelector("#plot .cursor");
-  return { index: row ? row.sectionRowIndex : -1, point: document.getElementById("point").textContent, cursor: cursor && cursor.getAttribute("visibility") === "visible" ? Number(cursor.getAttribute("cx")) : null };
-});
-const pointX = (page, index) => page.evaluate((i) => {
-  const mark = document.querySelector(`#plot [data-row="${i}"]`);
-  if (!mark) return null;
-  const box = mark.getBBox();
-  return box.x + box.width / 2;
-}, index);
-
-const near = (a, b) => a !== null && b !== null && Math.abs(a - b) < 0.01;
-
-async function tryThePlotAndTable(page, example) {
-  const rows = expectedRows(example.out);
-  check("every point where its time puts it", (await pointsOffTheirTimes(page)) === 0 ? [] : ["points off their times"]);
-  // The keyboard alone: the plot takes focus and the arrow keys pick a point and its row.
-  await page.evaluate(() => document.getElementById("plot").focus());
-  await page.keyboard.press("End");
-  let picked = await selectedRow(page);
-  expect("End on the plot picks the newest row", picked.index === rows.length - 1 && picked.point.includes(rows.at(-1)[0]), `picked ${JSON.stringify(picked)}`);
-  await page.keyboard.press("ArrowLeft");
-  picked = await selectedRow(page);
-  expect("an arrow key steps to the row before", picked.index === rows.length - 2 && near(picked.cursor, await pointX(page, rows.length - 2)), `picked ${JSON.stringify(picked)}`);
-  // A table row chosen by click puts the cursor on its point; a point clicked selects its row.
-  await page.click("#rows tbody tr:nth-child(2)");
-  picked = await selectedRow(page);
-  expect("a row clicked selects its point", picked.index === 1 && near(picked.cursor, await pointX(page, 1)), `picked ${JSON.stringify(picked)}`);
-  await page.focus("#rows tbody tr:nth-child(2)");
-  await page.keyboard.press("ArrowDown");
-  await page.keyboard.press("Enter");
-  expect("Enter on a row selects it", (await selectedRow(page)).index === 2, "Enter did not select the next row");
-  const place = await page.evaluate(() => {
-    const mark = document.querySelector('#plot [data-row="0"]');
-    const box = mark.getBoundingClientRect();
-    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-  });
-  await page.mouse.click(place.x, place.y);
-  expect("a point clicked selects its row", (await selectedRow(page)).index === 0, "the first point did not select the first row");
-  // The selection outlives a change of language.
-  await page.click('[data-language="en"]');
-  picked = await selectedRow(page);
-  expect("the selection kept through a change of language", picked.index === 0 && picked.point.includes("code"), `picked ${JSON.stringify(picked)}`);
-  await page.click('[data-language="ja"]');
-  // The span by keyboard: from everything to a week, then a day; fewer points each time.
-  const drawn = () => page.evaluate(() => document.querySelectorAll("#plot [data-row]").length);
-  const all = await drawn();
-  await page.focus('input[name="span"][value="all"]');
-  await page.keyboard.press("ArrowLeft");
-  await page.keyboard.press("ArrowLeft");
-  const day = await drawn();
-  const checked = await page.evaluate(() => document.querySelector('input[name="span"]:checked').value);
-  expect("a day's span chosen by keyboard", checked === "day" && day > 0 && day < all, `span ${checked}: ${day} of ${all} points`);
-  await page.click('input[name="span"][value="all"]');
-}
-
-async function tryNames(page, session, example, refused) {
-  // A file's name is shown as text, whatever it holds, and apart from the words beside it.
-  const markup = path.join(work, "files", "<img src=x onerror=alert(1)>.dat");
-  fs.copyFileSync(example.file, markup);
-  await choose(page, [markup]);
-  await result(page, "the file named as markup");
-  const elements = await page.evaluate(() => [document.querySelectorAll(".status img, .status script").length, document.querySelector("#summary bdi")?.textContent]);
-  expect("a file name that looks like markup stays text", elements[0] === 0 && elements[1] === path.basename(markup), `shown ${JSON.stringify(elements)}`);
-  const reversing = path.join(work, "files", "\u202Eevil.dat");
-  fs.copyFileSync(example.file, reversing);
-  await choose(page, [reversing]);
-  await result(page, "the file named with a right-to-left override");
-  const isolated = await page.evaluate(() => {
-    const summary = document.getElementById("summary");
-    return [summary.querySelector("bdi")?.textContent, summary.lastChild.textContent];
-  });
-  expect("a right-to-left name isolated from the count", isolated[0] === path.basename(reversing) && /^ の記録：\d+件$/.test(isolated[1]), `shown ${JSON.stringify(isolated)}`);
-  // A refusal names the file and labels the program's words as its own.
-  await choose(page, [refused.file]);
-  await result(page, "the refused file");
-  const label = await page.evaluate(() => document.querySelector("#message-label bdi")?.textContent);
-  expect("the program's message labelled with the file's name", label === path.basename(refused.file), `label names ${label}`);
-  // A folder dropped in a file's place gets what the Linux program says of one.
-  const folder = path.join(work, "files", "a folder");
-  fs.mkdirSync(folder, { recursive: true });
-  await drop(page, session, [folder]);
-  const shown = await result(page, "the dropped folder");
-  const explanation = await page.evaluate(() => document.getElementById("explanation").textContent);
-  expect("a folder told as the program tells one", shown.state === "failed" && shown.message === "zurvo.dat: Is a directory" && explanation.includes("フォルダー"), `shown ${shown.message} / ${explanation}`);
-}
 
 // Every control a finger takes is at least the smallest touch target, at phone width.
 async function smallTouchTargets(page) {
@@ -340,140 +249,663 @@ async function answeringServer() {
   return { server, asked, url: `http://127.0.0.1:${server.address().port}/` };
 }
 
-async function main() {
+const selectedRow = (page) => page.evaluate(() => {
+  const row = document.querySelector("#rows tr.selected");
+  const cursor = document.querySelector("#plot .cursor");
+  return { index: row ? Number(row.dataset.index) : -1, point: document.getElementById("point").textContent, cursor: cursor && cursor.getAttribute("visibility") === "visible" ? Number(cursor.getAttribute("cx")) : null };
+});
+const pointX = (page, index) => page.evaluate((i) => {
+  const mark = document.querySelector(`#plot [data-row="${i}"]`);
+  if (!mark) return null;
+  const box = mark.getBBox();
+  return box.x + box.width / 2;
+}, index);
+// Where a reading's point is on the screen, or null when it is not drawn.
+const pointOnScreen = (page, index) => page.evaluate((i) => {
+  const mark = document.querySelector(`#plot [data-row="${i}"]`);
+  if (!mark) return null;
+  const box = mark.getBoundingClientRect();
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}, index);
+const drawnPoints = (page) => page.evaluate(() => [...document.querySelectorAll("#plot [data-row]")].map((mark) => Number(mark.dataset.row)));
+
+const near = (a, b) => a !== null && b !== null && Math.abs(a - b) < 0.01;
+
+// Each test: a name, and a body given a fresh page and its expect(label, holds, problem).
+const tests = [];
+const test = (name, body, options = {}) => tests.push({ name, body, ...options });
+
+// What every test can use, made once: the table's cases, random logs, the merge's scenarios
+// and a year's weekly uploads.
+const shared = {};
+
+function setUp() {
   fs.rmSync(work, { recursive: true, force: true });
   fs.mkdirSync(work, { recursive: true });
-  const cases = pageCases();
-  if (cases.length === 0) throw new Error(`no case for a page in ${casesDir}`);
-  const { browser, close } = await launch(chromium);
+  shared.cases = pageCases();
+  if (shared.cases.length === 0) throw new Error(`no case for a page in ${casesDir}`);
+  shared.example = shared.cases.find((c) => c.name === "convert_dash_c");
+  shared.refused = shared.cases.find((c) => c.status !== 0);
+  shared.backwards = shared.cases.find((c) => c.name === "convert_upload_on_the_31st");
+  shared.empty = shared.cases.find((c) => c.status === 0 && c.out.length === 0);
+  shared.random = randomLogs();
+  shared.scenarios = JSON.parse(fs.readFileSync(path.join(mergeDir, "index.json"), "utf8"));
+  if (shared.scenarios.length === 0) throw new Error(`no merge scenarios in ${mergeDir}`);
+  shared.weekly = weeklyUploads();
+}
+
+const scenario = (id) => shared.scenarios.find((s) => s.scenario === id);
+const filesOf = (s) => s.files.map((file) => path.join(mergeDir, s.scenario, file));
+const fileIn = (...parts) => {
+  const file = path.join(work, "files", ...parts);
+  fs.mkdirSync(path.dirname(file), { recursive: true });
+  return file;
+};
+
+// A year of a device's weekly uploads, the first as the device starts.
+function weeklyUploads() {
+  const device = new Device(52, "2027-01-01");
+  const files = [];
+  for (let week = 0; week < 52; ++week) {
+    device.runUntil(new Date(Date.UTC(2027, 0, 7 + 7 * week)).toISOString().slice(0, 10), 12);
+    const file = fileIn("weekly", `week-${String(week).padStart(2, "0")}`, "telk.dat");
+    fs.writeFileSync(file, device.upload().bytes);
+    files.push(file);
+  }
+  return files;
+}
+
+test("Japanese first, with the version in the footer", async ({ page, expect }) => {
+  expect("Japanese", (await page.evaluate(() => document.documentElement.lang)) === "ja", "the page is not in Japanese");
+  const version = await page.evaluate(() => [document.getElementById("version").textContent, document.querySelector('meta[name="generator"]').content]);
+  expect("the version", /^zurvodat \d+\.\d+\.\d+$/.test(version[0]) && version[0] === version[1], `footer ${version[0]}`);
+});
+
+test("every case of the table, chosen under the names a log has", async ({ page, expect }) => {
+  const above = await page.evaluate(() => document.querySelector(".result").getBoundingClientRect().top);
+  for (const c of shared.cases) {
+    await choose(page, [c.file]);
+    const problems = compare(await result(page, `the result of ${c.name}`), c);
+    expect(`${c.name} as ${path.basename(c.file)}`, problems.length === 0, problems.join(", "));
+  }
+  const moved = await page.evaluate(() => document.querySelector(".result").getBoundingClientRect().top);
+  expect("no layout jump above the result", moved === above, `the result moved from ${above} to ${moved}`);
+});
+
+test(`${randomLogCount} random logs shown as their downloads hold them`, async ({ page, expect }) => {
+  for (const file of shared.random) {
+    await choose(page, [file]);
+    const problems = agreesWithDownload(await result(page, `the result of ${path.basename(file)}`), path.basename(file));
+    expect(path.basename(file), problems.length === 0, problems.join(", "));
+  }
+});
+
+test("rows off the calendar told beside the plot, and left out of it", async ({ page, expect }) => {
+  let told = 0;
+  for (const file of shared.random) {
+    await choose(page, [file]);
+    const got = await result(page, path.basename(file));
+    const offCalendar = got.rows.filter(([time]) => {
+      const [year, month, day, hour, minute, second] = time.split(/[/ :]/).map(Number);
+      const date = new Date(Date.UTC(2000, month - 1, day, hour, minute, second));
+      date.setUTCFullYear(year);
+      return month < 1 || month > 12 || date.getUTCDate() !== day || hour > 23 || minute > 59 || second > 59;
+    }).length;
+    const [note, points] = await page.evaluate(() => [document.getElementById("plot-note").textContent, document.querySelectorAll("#plot [data-row]").length]);
+    const expected = offCalendar ? texts.ja.plotLeftOut(offCalendar) : "";
+    expect(path.basename(file), note === expected && points === got.rows.length - offCalendar, `note ${JSON.stringify(note)}, ${points} points for ${got.rows.length} rows, ${offCalendar} off the calendar`);
+    if (offCalendar) ++told;
+  }
+  expect("some log has rows off the calendar", told > 0, "none has");
+});
+
+test("names: markup, right-to-left marks, a refusal's label", async ({ page, expect }) => {
+  const { example, refused } = shared;
+  const markup = fileIn("<img src=x onerror=alert(1)>.dat");
+  fs.copyFileSync(example.file, markup);
+  await choose(page, [markup]);
+  await result(page, "the file named as markup");
+  const elements = await page.evaluate(() => [document.querySelectorAll(".status img, .status script").length, document.querySelector("#summary bdi")?.textContent]);
+  expect("a file name that looks like markup stays text", elements[0] === 0 && elements[1] === path.basename(markup), `shown ${JSON.stringify(elements)}`);
+  const reversing = fileIn("\u202Eevil.dat");
+  fs.copyFileSync(example.file, reversing);
+  await choose(page, [reversing]);
+  await result(page, "the file named with a right-to-left override");
+  const isolated = await page.evaluate(() => {
+    const summary = document.getElementById("summary");
+    return [summary.querySelector("bdi")?.textContent, summary.lastChild.textContent];
+  });
+  const count = expectedRows(example.out).length;
+  expect("a right-to-left name isolated from the count", isolated[0] === path.basename(reversing) && isolated[1] === plain(texts.ja.summary("", count)), `shown ${JSON.stringify(isolated)}`);
+  await choose(page, [refused.file]);
+  await result(page, "the refused file");
+  const label = await page.evaluate(() => document.querySelector("#message-label bdi")?.textContent);
+  expect("the program's message labelled with the file's name", label === path.basename(refused.file), `label names ${label}`);
+});
+
+test("a long name without blanks wraps", async ({ page, expect }) => {
+  const long = fileIn(`${"telk".repeat(62)}.dat`);
+  fs.copyFileSync(shared.example.file, long);
+  await choose(page, [long]);
+  await result(page, "the long name");
+  const width = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+  expect("no wider than the window", width[0] <= width[1], `the page is ${width[0]} px in ${width[1]}`);
+});
+
+test("a folder dropped is told as the program tells one", async ({ page, session, expect }) => {
+  const folder = fileIn("a folder", "x");
+  await drop(page, session, [path.dirname(folder)]);
+  const shown = await result(page, "the dropped folder");
+  const explanation = await page.evaluate(() => document.getElementById("explanation").textContent);
+  expect("the program's words", shown.state === "failed" && shown.message === "zurvo.dat: Is a directory" && explanation === texts.ja.explain["Is a directory"], `shown ${shown.message} / ${explanation}`);
+});
+
+// The page's words for a file it could not read, and no words of the program's or the
+// browser's.
+async function unreadShown(page, what) {
+  const shown = await result(page, what);
+  const [summary, explanation] = await page.evaluate(() => ["summary", "explanation"].map((id) => document.getElementById(id).textContent));
+  return { ...shown, summary, explanation };
+}
+
+test("a folder set on the input told in the page's words", async ({ page, expect }) => {
+  const folder = path.dirname(fileIn("set on the input", "x"));
+  await choose(page, [folder]);
+  const shown = await unreadShown(page, "the folder on the input");
+  expect("told as a file not there", shown.state === "failed" && shown.message === "" && shown.explanation === texts.ja.unread.missing && shown.summary === plain(texts.ja.unreadSummary(path.basename(folder))), JSON.stringify(shown));
+});
+
+test("a file changed after it was chosen told in the page's words", async ({ page, expect }) => {
+  const file = fileIn("changing", "telk.dat");
+  fs.copyFileSync(shared.example.file, file);
+  // The choice is held back until the file has changed, as a slow read of many files would.
+  await page.evaluate(() => window.addEventListener("change", (event) => event.stopImmediatePropagation(), { capture: true, once: true }));
+  await choose(page, [file]);
+  await waitFor(page, () => document.getElementById("file").files.length === 1, "the file set on the input");
+  fs.writeFileSync(file, Buffer.alloc(100, 1));
+  await page.evaluate(() => document.getElementById("file").dispatchEvent(new Event("change", { bubbles: true })));
+  const shown = await unreadShown(page, "the changed file");
+  expect("told as changed", shown.state === "failed" && shown.message === "" && shown.explanation === texts.ja.unread.changed, JSON.stringify(shown));
+  const list = [file, shared.example.file];
+  fs.copyFileSync(shared.example.file, file);
+  await page.evaluate(() => window.addEventListener("change", (event) => event.stopImmediatePropagation(), { capture: true, once: true }));
+  await choose(page, list);
+  // The browser knows a file's size from the moment it is chosen, as a file dialog tells it.
+  await waitFor(page, () => [...document.getElementById("file").files].every((chosen) => chosen.size > 0), "the files set on the input");
+  fs.rmSync(file);
+  await page.evaluate(() => document.getElementById("file").dispatchEvent(new Event("change", { bubbles: true })));
+  await mergeShown(page, "a vanished file among others");
+  const [item, name] = await page.evaluate(() => {
+    const first = document.querySelector("#uploads > li");
+    return [first.textContent, first.querySelector("bdi").textContent];
+  });
+  expect("a vanished file among others told in the page's words", item === `${plain(texts.ja.unreadSummary(name))}${texts.ja.unread.missing}`, `shown ${item}`);
+});
+
+test("the backwards warning names the first row that steps back", async ({ page, expect }) => {
+  const { backwards } = shared;
+  await choose(page, [backwards.file]);
+  const warned = await result(page, "the upload on the 31st");
+  const third = expectedRows(backwards.out)[2][0];
+  expect("the warning", warned.warning === [texts.ja.backwards(3, third), texts.ja.backwardsWhy, texts.ja.backwardsHelp].join(""), `warning ${warned.warning}`);
+  await screenshot(page, "desktop", "desktop-ja-backwards.png");
+});
+
+test("an empty log: its reference date, and no word on dating readings", async ({ page, expect }) => {
+  await choose(page, [shared.empty.file]);
+  const shown = await result(page, "the empty log");
+  const [day, month, year] = [35, 36, 37].map((at) => shared.empty.log[at]);
+  const date = `${String(1996 + year).padStart(4, "0")}/${String(month).padStart(2, "0")}/${String(day).padStart(2, "0")}`;
+  expect("the reference date alone", shown.reference === texts.ja.reference(date), `reference ${shown.reference}`);
+});
+
+test("a drop replaces the choice, and the input forgets it", async ({ page, session, expect }) => {
+  const { example, backwards } = shared;
+  await choose(page, [example.file]);
+  await result(page, "the example chosen");
+  await drop(page, session, [backwards.file]);
+  const problems = compare(await result(page, `the dropped ${backwards.name}`), backwards);
+  expect(`${backwards.name} dropped`, problems.length === 0, problems.join(", "));
+  expect("the file input forgets the file chosen before a drop", (await page.evaluate(() => document.getElementById("file").files.length)) === 0, "the input still names a file");
+});
+
+test("a newer choice is not overwritten by an older one still converting", async ({ page, expect }) => {
+  const { example } = shared;
+  // The older choice's reads are held until the newer choice is shown, as a slow disk would.
+  await page.evaluate(() => {
+    const read = Blob.prototype.arrayBuffer;
+    const held = new Promise((resolve) => { window.releaseReads = resolve; });
+    Blob.prototype.arrayBuffer = function heldRead() {
+      Blob.prototype.arrayBuffer = read;
+      return held.then(() => read.call(this));
+    };
+  });
+  await choose(page, shared.weekly);
+  await choose(page, [example.file]);
+  await result(page, "the newer choice");
+  await page.evaluate(() => window.releaseReads());
+  await waitFor(page, () => document.documentElement.dataset.dropped === "1", "the older choice's result dropped");
+  const shown = await result(page, "the newer choice");
+  const problems = compare(shown, example);
+  const uploads = await page.evaluate(() => document.querySelectorAll("#uploads > li").length);
+  expect("the newer choice shown", problems.length === 0 && uploads === 0, `${problems.join(", ")}; ${uploads} uploads shown`);
+});
+
+for (const s of JSON.parse(fs.readFileSync(path.join(mergeDir, "index.json"), "utf8")))
+  test(`merge: ${s.title}`, async ({ page, expect }) => {
+    await choose(page, filesOf(s));
+    const problems = mergeProblems(await mergeShown(page, `the merge of ${s.scenario}`), s);
+    expect(s.scenario, problems.length === 0, problems.join(", "));
+    if (s.scenario === "month-apart") await screenshot(page, "desktop", "desktop-ja-merged.png");
+    if (s.scenario === "cleared") await screenshot(page, "desktop", "desktop-ja-merge-refused.png");
+  });
+
+test("merge: several files dropped, in the order they come", async ({ page, session, expect }) => {
+  const dropped = scenario("any-order");
+  await drop(page, session, filesOf(dropped));
+  const problems = mergeProblems(await mergeShown(page, "the dropped merge"), dropped);
+  expect("dropped", problems.length === 0, problems.join(", "));
+});
+
+test("merge: a year of weekly uploads", async ({ page, expect }) => {
+  await choose(page, shared.weekly);
+  const got = await mergeShown(page, "a year of weekly uploads");
+  expect("merged", got.merge === "done" && got.uploads === 52 && got.rows.length > 357, `merge ${got.merge}, ${got.uploads} uploads, ${got.rows.length} rows`);
+  const listed = await page.evaluate(() => [document.getElementById("uploads-box").open, document.getElementById("uploads-summary").textContent]);
+  expect("the files' list closed, the merge near the top", listed[0] === false && listed[1] === texts.ja.merge.uploadsHeading(52), JSON.stringify(listed));
+  await screenshot(page, "desktop", "desktop-ja-year.png");
+});
+
+test("merge: each file's own dates", async ({ page, expect }) => {
+  const s = scenario("any-order");
+  await choose(page, filesOf(s));
+  await mergeShown(page, "the merge");
+  const shown = await page.evaluate(() => [...document.querySelectorAll("#uploads > li")].map((item) => item.querySelector(".upload-range")?.textContent));
+  const csvs = await page.evaluate(() => [...document.querySelectorAll("#uploads > li a.button")].filter((a) => a.type === "text/csv").length);
+  expect("a few files listed open", await page.evaluate(() => document.getElementById("uploads-box").open), "the list is closed");
+  const merged = fs.readFileSync(path.join(mergeDir, s.csv));
+  expect("a date range for each file", shown.length === s.files.length && shown.every((range) => range && /^\d{4}\/\d\d\/\d\d/.test(range)) && new Set(shown).size === shown.length && csvs === s.files.length, JSON.stringify(shown));
+  // Every range lies within the merged series.
+  const rows = expectedRows(merged);
+  const [first, last] = [rows[0][0], rows.at(-1)[0]];
+  expect("within the merge", shown.every((range) => range.includes("/")) && shown.some((range) => range.startsWith(plain(texts.ja.range(first, "")).trim().slice(0, 10))), `${first}..${last}: ${JSON.stringify(shown)}`);
+});
+
+// A scenario's merge as the page's own modules make it, under node.
+function mergedInNode(s) {
+  const converter = new WebAssembly.Module(fs.readFileSync(path.join(path.dirname(path.resolve(pageFile)), "zurvodat.wasm")));
+  return mergeOf(filesOf(s).map((file) => {
+    const bytes = new Uint8Array(fs.readFileSync(file));
+    return convertContent(converter, path.basename(file), { bytes, size: bytes.length });
+  })).merge;
+}
+
+test("merge: a cleared device's refusal tells what the later upload holds", async ({ page, expect }) => {
+  const s = scenario("cleared");
+  await choose(page, filesOf(s));
+  const got = await mergeShown(page, "the cleared device");
+  const merge = mergedInNode(s);
+  const m = texts.ja.merge;
+  const told = plain([...m.refused(merge.upload), texts.ja.sentenceGap, ...m.reasons.cleared(merge.upload, merge.other, merge)]);
+  expect("the reason", merge.reason === "cleared" && got.mergeMessage === told, `${merge.reason}: ${got.mergeMessage}`);
+});
+
+test("merge: a copy read the same counts once", async ({ page, expect }) => {
+  const s = scenario("twice");
+  await choose(page, filesOf(s));
+  await mergeShown(page, "the merge of copies");
+  const copies = await page.evaluate(() => [...document.querySelectorAll("#merged-copies li")].map((item) => [...item.querySelectorAll("bdi")].map((name) => name.textContent)));
+  const told = await page.evaluate(() => [...document.querySelectorAll("#merged-copies li")].map((item) => item.textContent));
+  expect("the copies told", copies.length === 2 && told.every((text, index) => text === plain(texts.ja.merge.copy(copies[index][0], copies[index][1]))), JSON.stringify(told));
+});
+
+test("merge: the span buttons work on a merged series", async ({ page, expect }) => {
+  await choose(page, filesOf(scenario("month-apart")));
+  await mergeShown(page, "the merge");
+  const all = (await drawnPoints(page)).length;
+  await page.click('input[name="span"][value="week"]');
+  const week = (await drawnPoints(page)).length;
+  await page.click('input[name="span"][value="day"]');
+  const day = (await drawnPoints(page)).length;
+  expect("fewer points each time", day > 0 && day < week && week < all, `${day} in a day, ${week} in a week, ${all} in all`);
+});
+
+// The calendar times of the points drawn, by their rows' printed times.
+const drawnTimes = (page) => page.evaluate(() => [...document.querySelectorAll("#plot [data-row]")].map((mark) => {
+  const line = document.querySelector(`#rows tr[data-index="${mark.dataset.row}"]`);
+  const [year, month, day, hour, minute, second] = line.cells[0].textContent.split(/[/ :]/).map(Number);
+  return Date.UTC(year, month - 1, day, hour, minute, second);
+}));
+
+test("the span steps back and forth, by button and by key", async ({ page, expect }) => {
+  await choose(page, filesOf(scenario("month-apart")));
+  await mergeShown(page, "the merge");
+  await page.click('input[name="span"][value="week"]');
+  const newest = await drawnTimes(page);
+  const forward = () => page.evaluate(() => document.getElementById("span-forward").disabled);
+  expect("no step past the newest readings", await forward(), "the step forward is open");
+  await page.click("#span-back");
+  const earlier = await drawnTimes(page);
+  expect("a week earlier", earlier.length > 0 && Math.max(...earlier) < Math.min(...newest), `${earlier.length} points, the latest ${Math.max(...earlier)} against ${Math.min(...newest)}`);
+  await page.focus("#span-forward");
+  await page.keyboard.press("Enter");
+  const again = await drawnTimes(page);
+  expect("back to the newest by keyboard", JSON.stringify(again) === JSON.stringify(newest) && (await forward()), `${again.length} points of ${newest.length}`);
+  await page.evaluate(() => document.getElementById("plot").focus());
+  await page.keyboard.press("PageUp");
+  expect("Page Up on the plot steps back", JSON.stringify(await drawnTimes(page)) === JSON.stringify(earlier), "another window");
+  const hidden = async () => page.evaluate(() => document.getElementById("span-back").getClientRects().length === 0);
+  await page.click('input[name="span"][value="all"]');
+  expect("no steps for the whole series", await hidden(), "the steps are shown");
+});
+
+test("merge: the gap marked in the table and the plot", async ({ page, expect }) => {
+  const s = scenario("month-apart");
+  await choose(page, filesOf(s));
+  await mergeShown(page, "the merge with a gap");
+  const marks = await page.evaluate(() => [...document.querySelectorAll("#rows tbody tr.gap")].map((line) => ({
+    before: line.previousElementSibling?.dataset.index, after: line.nextElementSibling?.dataset.index, text: line.textContent,
+  })));
+  expect("a line between the readings around the gap", marks.length > 0 && marks.every((mark) => Number(mark.after) === Number(mark.before) + 1), JSON.stringify(marks));
+  const told = marks.map((mark) => mark.text);
+  const total = told.reduce((sum, text) => sum + Number(text.match(/\d+/)[0]), 0);
+  expect("the lines count the gap", total === s.gap && told.every((text) => text === texts.ja.gapRow(Number(text.match(/\d+/)[0]))), `${total} of ${s.gap}: ${JSON.stringify(told)}`);
+  const bands = await page.evaluate(() => document.querySelectorAll("#plot rect.gap").length);
+  expect("a band in the plot", bands === marks.length, `${bands} bands for ${marks.length} gaps`);
+});
+
+test("merge: downloads at the table's end and at the top give the merged series", async ({ page, expect }) => {
+  const s = scenario("month-apart");
+  await choose(page, filesOf(s));
+  await mergeShown(page, "the merge");
+  const csv = fs.readFileSync(path.join(mergeDir, s.csv));
+  const end = await page.evaluate(() => document.getElementById("download-end").getClientRects().length > 0);
+  const bytes = await linkBytes(page, "#download-end", "text/csv");
+  expect("#download-end shown, with the merged rows", end && bytes && bytes.equals(csv), `shown ${end}, ${bytes?.length} bytes`);
+});
+
+test("hovering the plot picks the reading under the pointer and leaves the page where it is", async ({ page, expect }) => {
+  await choose(page, shared.weekly);
+  await mergeShown(page, "a year of weekly uploads");
+  await page.click('input[name="span"][value="week"]');
+  await page.evaluate(() => document.getElementById("plot").scrollIntoView());
+  // Points with no other near them, so that the one under the pointer is the nearest.
+  const apart = await page.evaluate(() => {
+    const places = [...document.querySelectorAll("#plot [data-row]")].map((mark) => {
+      const box = mark.getBoundingClientRect();
+      return { index: Number(mark.dataset.row), x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    });
+    return places.filter((one) => places.every((other) => other === one || Math.hypot(other.x - one.x, other.y - one.y) > 8)).map((one) => one.index);
+  });
+  expect("points apart to hover", apart.length >= 3, `${apart.length} points apart`);
+  for (const index of [apart[0], apart[Math.floor(apart.length / 2)], apart.at(-1)]) {
+    const place = await pointOnScreen(page, index);
+    const before = await page.evaluate(() => window.scrollY);
+    await page.mouse.move(place.x, place.y);
+    const picked = await selectedRow(page);
+    const after = await page.evaluate(() => window.scrollY);
+    expect(`point ${index}`, picked.index === index && after === before, `picked ${picked.index}, the page scrolled from ${before} to ${after}`);
+  }
+});
+
+test("a choice by keyboard brings its row into the table's view", async ({ page, expect }) => {
+  await choose(page, shared.weekly);
+  await mergeShown(page, "a year of weekly uploads");
+  await page.evaluate(() => document.getElementById("plot").focus());
+  for (const key of ["End", "Home", "End"]) {
+    await page.keyboard.press(key);
+    const inView = await waitFor(page, () => {
+      const row = document.querySelector("#rows tr.selected").getBoundingClientRect();
+      const box = document.querySelector(".table-scroll").getBoundingClientRect();
+      return row.top >= box.top && row.bottom <= box.bottom + 1;
+    }, `${key}: the row in sight`).then(() => true, () => false);
+    expect(`${key}: the row in sight`, inView, "the row is out of the table's view");
+  }
+});
+
+test("a long series keeps every row in the page, and for screen readers", async ({ page, expect }) => {
+  await choose(page, shared.weekly);
+  const got = await mergeShown(page, "a year of weekly uploads");
+  const expected = expectedRows(got.mergedBytes);
+  expect("every row, in order", JSON.stringify(got.rows) === JSON.stringify(expected), `${got.rows.length} rows of ${expected.length}`);
+  const session = await page.createCDPSession();
+  await session.send("Accessibility.enable");
+  const { nodes } = await session.send("Accessibility.getFullAXTree");
+  const told = new Set(nodes.filter((node) => ["row", "cell"].includes(node.role?.value)).map((node) => node.name?.value ?? ""));
+  const untold = expected.filter((row) => ![...told].some((name) => name.startsWith(row[0])));
+  expect("every row's time told to screen readers", untold.length === 0, `${untold.length} rows untold, the first ${untold[0]}`);
+  await session.detach();
+});
+
+test("the plot and the table, by mouse and keyboard", async ({ page, expect }) => {
+  const { example } = shared;
+  await choose(page, [example.file]);
+  await result(page, "the example");
+  const rows = expectedRows(example.out);
+  expect("every point where its time puts it", (await pointsOffTheirTimes(page)) === 0, "points off their times");
+  await page.evaluate(() => document.getElementById("plot").focus());
+  await page.keyboard.press("End");
+  let picked = await selectedRow(page);
+  expect("End on the plot picks the newest row", picked.index === rows.length - 1 && picked.point === texts.ja.point(readRowOf(rows.at(-1))), `picked ${JSON.stringify(picked)}`);
+  await page.keyboard.press("ArrowLeft");
+  picked = await selectedRow(page);
+  expect("an arrow key steps to the row before", picked.index === rows.length - 2 && near(picked.cursor, await pointX(page, rows.length - 2)), `picked ${JSON.stringify(picked)}`);
+  await page.click("#rows tbody tr:nth-child(2)");
+  picked = await selectedRow(page);
+  expect("a row clicked selects its point", picked.index === 1 && near(picked.cursor, await pointX(page, 1)), `picked ${JSON.stringify(picked)}`);
+  await page.focus("#rows tbody tr:nth-child(2)");
+  await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
+  expect("Enter on a row selects it", (await selectedRow(page)).index === 2, "Enter did not select the next row");
+  const place = await pointOnScreen(page, 0);
+  await page.mouse.click(place.x, place.y);
+  expect("a point clicked selects its row", (await selectedRow(page)).index === 0, "the first point did not select the first row");
+  await page.click('[data-language="en"]');
+  picked = await selectedRow(page);
+  expect("the selection kept through a change of language", picked.index === 0 && picked.point === texts.en.point(readRowOf(rows[0])), `picked ${JSON.stringify(picked)}`);
+  await page.click('[data-language="ja"]');
+  const all = (await drawnPoints(page)).length;
+  await page.focus('input[name="span"][value="all"]');
+  await page.keyboard.press("ArrowLeft");
+  await page.keyboard.press("ArrowLeft");
+  const day = (await drawnPoints(page)).length;
+  const checked = await page.evaluate(() => document.querySelector('input[name="span"]:checked').value);
+  expect("a day's span chosen by keyboard", checked === "day" && day > 0 && day < all, `span ${checked}: ${day} of ${all} points`);
+  await screenshot(page, "desktop", "desktop-ja-done.png");
+});
+
+// A row of the table as the page's texts take one.
+const readRowOf = ([time, code, level]) => ({ time, code, level: Number(level) });
+
+test("a row chosen outside the span brings its day into the plot", async ({ page, expect }) => {
+  await choose(page, filesOf(scenario("month-apart")));
+  await mergeShown(page, "the merge");
+  await page.click('input[name="span"][value="day"]');
+  const shownBefore = await drawnPoints(page);
+  await page.click("#rows tbody tr:nth-child(1)");
+  const picked = await selectedRow(page);
+  const shownAfter = await drawnPoints(page);
+  expect("the first row's point drawn, with the cursor on it", !shownBefore.includes(0) && shownAfter.includes(0) && near(picked.cursor, await pointX(page, 0)), `before ${shownBefore.length} points, after ${JSON.stringify(shownAfter.slice(0, 5))}, cursor ${picked.cursor}`);
+});
+
+test("the next file opens on its own newest readings, nothing chosen", async ({ page, expect }) => {
+  const { example } = shared;
+  await choose(page, filesOf(scenario("month-apart")));
+  await mergeShown(page, "the merge");
+  await page.click('input[name="span"][value="day"]');
+  await page.click("#rows tbody tr:nth-child(1)");
+  await choose(page, [example.file]);
+  await result(page, "the next file");
+  const picked = await selectedRow(page);
+  const rows = expectedRows(example.out);
+  const points = await drawnPoints(page);
+  expect("nothing chosen", picked.index === -1 && picked.point === texts.ja.plotHint && picked.cursor === null, JSON.stringify(picked));
+  expect("its newest reading drawn", points.includes(rows.length - 1), `points ${JSON.stringify(points)}`);
+});
+
+test("a download gives its bytes when used, and is saved under the rows' dates", async ({ browser, page, context, expect }) => {
+  const { example } = shared;
+  await choose(page, [example.file]);
+  const shown = await result(page, "the example");
+  const before = await page.evaluate(() => document.getElementById("download").getAttribute("href"));
+  expect("no bytes before the link is used", !before.startsWith("data:"), `href ${before.slice(0, 40)}`);
+  const downloads = path.join(work, "downloads");
+  const browserSession = await browser.target().createCDPSession();
+  await browserSession.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads, eventsEnabled: true, browserContextId: context.id });
+  const finished = new Promise((resolve) => browserSession.on("Browser.downloadProgress", (event) => { if (event.state !== "inProgress") resolve(event.state); }));
+  await page.click("#download");
+  const state = await within(finished, 10000, `the download of ${shown.download.name}`);
+  const saved = path.join(downloads, shown.download.name);
+  expect(`saved as ${shown.download.name}`, state === "completed" && fs.existsSync(saved) && fs.readFileSync(saved).equals(example.out), `download ${state}`);
+  await browserSession.detach();
+});
+
+test("print shows no controls and repeats the table's heading", async ({ page, expect }) => {
+  await choose(page, [shared.example.file]);
+  await result(page, "the example");
+  await page.emulateMediaType("print");
+  const printed = await page.evaluate(() => ({
+    controls: [".choose", ".languages", ".download", ".spans", "#download-end"].filter((s) => document.querySelector(s).getClientRects().length > 0),
+    heading: getComputedStyle(document.querySelector("#rows thead")).display,
+  }));
+  expect("the report", printed.controls.length === 0 && printed.heading === "table-header-group", JSON.stringify(printed));
+  const pdf = await page.pdf({ format: "A4", printBackground: true });
+  fs.writeFileSync(path.join(work, "printed-ja.pdf"), pdf);
+  const pages = (Buffer.from(pdf).toString("latin1").match(/\/Type\s*\/Page[^s]/g) || []).length;
+  const printedRows = expectedRows(shared.example.out).length;
+  console.log(`print: ${pages} pages for ${printedRows} rows, in ${path.join(work, "printed-ja.pdf")}`);
+  // A few rows fit on one sheet: no blank sheet after them, no break inside the report.
+  expect(`print puts the example's ${printedRows} rows on one A4 page`, pages === 1, `${pages} pages`);
+});
+
+test("the warning reads in print from a dark scheme", async ({ page, expect }) => {
+  await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
+  await choose(page, [shared.backwards.file]);
+  await result(page, "the upload on the 31st");
+  await page.emulateMediaType("print");
+  const colours = await page.evaluate(() => {
+    const style = getComputedStyle(document.querySelector("[data-warning] p"));
+    const box = getComputedStyle(document.querySelector("[data-warning]"));
+    return [style.color, box.backgroundColor].map((colour) => colour.match(/\d+/g).slice(0, 3).map(Number));
+  });
+  const light = (channels) => channels.reduce((sum, c) => sum + c, 0) / 3;
+  expect("dark ink on light paper", light(colours[0]) < 96 && light(colours[1]) > 192, JSON.stringify(colours));
+});
+
+test("a dark scheme when the system asks for one", async ({ page, expect }) => {
+  await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
+  await choose(page, [shared.backwards.file]);
+  await result(page, "the upload on the 31st");
+  const background = await page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor);
+  const channels = background.match(/\d+/g).slice(0, 3).map(Number);
+  expect("dark", channels.every((c) => c < 64), `background ${background}`);
+  await screenshot(page, "desktop", "desktop-ja-dark.png");
+});
+
+test("the language chosen kept for the next visit", async ({ page, expect }) => {
+  await page.click('[data-language="en"]');
+  await load(page, pageUrl, "the page again");
+  expect("English again", (await page.evaluate(() => document.documentElement.lang)) === "en", "back to Japanese after a reload");
+});
+
+test("no request leaves the page", async ({ page, expect, outside }) => {
   const listener = await answeringServer();
   try {
-    const { page, session, context } = await openPage(browser, pageUrl, "ja,en");
+    await choose(page, [shared.example.file]);
+    await result(page, "the example");
+    const blocked = await page.evaluate((url) => fetch(url).then(() => false, () => true), listener.url);
+    expect("requests", outside.length === 0, outside.join(", "));
+    expect("a fetch refused", blocked && listener.asked.length === 0, `asked for ${listener.asked.join(", ")}`);
+  } finally {
+    listener.server.close();
+  }
+}, { refusing: true });
+
+test("English at phone width", async ({ page, expect }) => {
+  const { example, refused } = shared;
+  expect("English when preferred", (await page.evaluate(() => document.documentElement.lang)) === "en", "not in English");
+  await page.setViewport(screens.phone);
+  await choose(page, [example.file]);
+  await result(page, "the example in English");
+  const overflow = await page.evaluate(() => document.documentElement.scrollWidth > window.innerWidth);
+  expect("no sideways scrolling", !overflow, "the page is wider than the phone");
+  const small = await smallTouchTargets(page);
+  expect("touch targets", small.length === 0, small.join(", "));
+  await screenshot(page, "phone", "phone-en-done.png");
+  await choose(page, [refused.file]);
+  await result(page, "the refused file in English");
+  await screenshot(page, "phone", "phone-en-refused.png");
+  await page.click('[data-language="ja"]');
+  const switched = await page.evaluate(() => [document.documentElement.lang, document.getElementById("explanation").textContent]);
+  expect("the switch to Japanese", switched[0] === "ja" && switched[1] === explanationOf(refused.err), `shown ${switched}`);
+  await screenshot(page, "phone", "phone-ja-refused.png");
+}, { language: "en-US,en" });
+
+test("the merge at phone width", async ({ page, expect }) => {
+  await page.setViewport(screens.phone);
+  await choose(page, filesOf(scenario("month-apart")));
+  await mergeShown(page, "the merge");
+  const overflow = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+  expect("no sideways scrolling", overflow[0] <= overflow[1], `${overflow[0]} px in ${overflow[1]}`);
+  // Each date with its time, and each file's name, on one line.
+  const broken = await page.evaluate(() => {
+    const lines = (node, from, to) => {
+      const range = document.createRange();
+      range.setStart(node, from);
+      range.setEnd(node, to);
+      return new Set([...range.getClientRects()].map((box) => Math.round(box.top))).size;
+    };
+    const found = [];
+    for (const element of document.querySelectorAll("#range, .upload-range")) {
+      const text = element.firstChild;
+      for (const match of text.textContent.matchAll(/\d{4}\/\d\d\/\d\d\s\d\d:\d\d:\d\d/g))
+        if (lines(text, match.index, match.index + match[0].length) > 1) found.push(match[0]);
+    }
+    for (const name of document.querySelectorAll("#uploads bdi")) if (lines(name.firstChild, 0, name.textContent.length) > 1) found.push(name.textContent);
+    return found;
+  });
+  expect("dates and names whole", broken.length === 0, `broken: ${broken.join(", ")}`);
+  await screenshot(page, "phone", "phone-ja-merged.png");
+});
+
+// What the page explains of the program's words, as texts.js has it.
+const explanationOf = (err) => texts.ja.explain[err.replace(/\r\n$/, "").replace(/^[^:]*: /, "")] || texts.ja.explain.other;
+
+// Runs one test on a fresh page; whatever goes wrong is its own failure.
+async function runTest(browser, { name, body, language = "ja,en", refusing = false }) {
+  const problems = [];
+  const expect = (label, holds, problem) => { if (!holds) problems.push(`${label}: ${problem}`); };
+  let context = null;
+  try {
+    const opened = await openPage(browser, pageUrl, language);
+    context = opened.context;
+    const { page } = opened;
     await page.setViewport(screens.desktop);
     const outside = [];
-    const troubles = [];
     page.on("request", (request) => {
       // The page itself, and the downloads it makes of its own bytes, are not requests out.
       if (request.url() !== pageUrl && !request.url().startsWith("data:")) outside.push(request.url());
     });
-    page.on("pageerror", (error) => troubles.push(error.message));
-    page.on("console", (message) => { if (message.type() === "error") troubles.push(message.text()); });
-
-    expect("Japanese first", (await page.evaluate(() => document.documentElement.lang)) === "ja", "the page is not in Japanese");
-    const version = await page.evaluate(() => [document.getElementById("version").textContent, document.querySelector('meta[name="generator"]').content]);
-    expect("the version in the footer", /^zurvodat \d+\.\d+\.\d+$/.test(version[0]) && version[0] === version[1], `footer ${version[0]}`);
-    const above = await page.evaluate(() => document.querySelector(".result").getBoundingClientRect().top);
-
-    for (const c of cases) {
-      await choose(page, [c.file]);
-      check(`${c.name} as ${path.basename(c.file)}`, compare(await result(page, `the result of ${c.name}`), c));
-    }
-    const disagreeing = [];
-    for (const file of randomLogs()) {
-      await choose(page, [file]);
-      const problems = agreesWithDownload(await result(page, `the result of ${path.basename(file)}`));
-      if (problems.length) disagreeing.push(`${path.basename(file)}: ${problems.join(", ")}`);
-    }
-    check(`${randomLogCount} random logs shown as their downloads hold them`, disagreeing);
-    const moved = await page.evaluate(() => document.querySelector(".result").getBoundingClientRect().top);
-    expect("no layout jump above the result", moved === above, `the result moved from ${above} to ${moved}`);
-
-    const example = cases.find((c) => c.name === "convert_dash_c");
-    const refused = cases.find((c) => c.status !== 0);
-    const backwards = cases.find((c) => c.name === "convert_upload_on_the_31st");
-    await tryNames(page, session, example, refused);
-    await screenshot(page, "desktop", "desktop-ja-refused.png");
-
-    await choose(page, [backwards.file]);
-    const warned = await result(page, "the upload on the 31st");
-    expect("the backwards warning names the first row that steps back", warned.warning.includes("3行目") && warned.warning.includes(expectedRows(backwards.out)[2][0]), `warning ${warned.warning}`);
-    await screenshot(page, "desktop", "desktop-ja-backwards.png");
-
-    await choose(page, [example.file]);
-    await result(page, "the example chosen");
-    await drop(page, session, [backwards.file]);
-    check(`${backwards.name} dropped`, compare(await result(page, `the dropped ${backwards.name}`), backwards));
-    expect("the file input forgets the file chosen before a drop", (await page.evaluate(() => document.getElementById("file").files.length)) === 0, "the input still names a file");
-
-    await tryMerges(page, session);
-
-    await choose(page, [example.file]);
-    await result(page, "the example");
-    await tryThePlotAndTable(page, example);
-    await screenshot(page, "desktop", "desktop-ja-done.png");
-
-    // The download as the browser saves it, under the rows' dates.
-    const downloads = path.join(work, "downloads");
-    const browserSession = await browser.target().createCDPSession();
-    await browserSession.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads, eventsEnabled: true, browserContextId: context.id });
-    const finished = new Promise((resolve) => browserSession.on("Browser.downloadProgress", (event) => { if (event.state !== "inProgress") resolve(event.state); }));
-    const expectedName = (await result(page, "the example")).download.name;
-    await page.click("#download");
-    const state = await within(finished, 10000, `the download of ${expectedName}`);
-    const saved = path.join(downloads, expectedName);
-    expect(`the download saved as ${expectedName}`, state === "completed" && fs.existsSync(saved) && fs.readFileSync(saved).equals(example.out), `download ${state}`);
-
-    // Print makes a report: no controls, the table's heading on every page.
-    await page.emulateMediaType("print");
-    const printed = await page.evaluate(() => ({
-      controls: [".choose", ".languages", ".download", ".spans", "#download-end"].filter((s) => document.querySelector(s).getClientRects().length > 0),
-      heading: getComputedStyle(document.querySelector("#rows thead")).display,
-    }));
-    expect("print shows no controls and repeats the heading", printed.controls.length === 0 && printed.heading === "table-header-group", JSON.stringify(printed));
-    const pdf = await page.pdf({ format: "A4", printBackground: true });
-    fs.writeFileSync(path.join(work, "printed-ja.pdf"), pdf);
-    const pages = (Buffer.from(pdf).toString("latin1").match(/\/Type\s*\/Page[^s]/g) || []).length;
-    const printedRows = expectedRows(example.out).length;
-    console.log(`print: ${pages} pages for ${printedRows} rows, in ${path.join(work, "printed-ja.pdf")}`);
-    // A few rows fit on one sheet: no blank sheet after them, no break inside the report.
-    expect(`print puts the example's ${printedRows} rows on one A4 page`, pages === 1, `${pages} pages`);
-    await page.emulateMediaType(null);
-
-    // The dark scheme.
-    await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
-    const background = await page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor);
-    const channels = background.match(/\d+/g).slice(0, 3).map(Number);
-    expect("a dark scheme when the system asks for one", channels.every((c) => c < 64), `background ${background}`);
-    await screenshot(page, "desktop", "desktop-ja-dark.png");
-    await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "light" }]);
-
-    // The language chosen is kept for the next visit.
-    await page.click('[data-language="en"]');
-    await load(page, pageUrl, "the page again");
-    expect("the language chosen kept on reload", (await page.evaluate(() => document.documentElement.lang)) === "en", "back to Japanese after a reload");
-    await page.click('[data-language="ja"]');
-
-    check("nothing went wrong in the page", troubles);
-    // The policy itself: a request the page tries is refused before it leaves, though the
-    // server would answer.
-    const blocked = await page.evaluate((url) => fetch(url).then(() => false, () => true), listener.url);
-    check("no request left the page", [
-      ...outside.map((url) => `request to ${url}`),
-      ...(blocked ? [] : ["a fetch was let through"]),
-      ...listener.asked.map((url) => `the server was asked for ${url}`),
-    ]);
-    await context.close();
-
-    // English for a browser that prefers it, at phone width.
-    const english = await openPage(browser, pageUrl, "en-US,en");
-    const phone = english.page;
-    expect("English when preferred", (await phone.evaluate(() => document.documentElement.lang)) === "en", "not in English");
-    await phone.setViewport(screens.phone);
-    await choose(phone, [example.file]);
-    await result(phone, "the example in English");
-    const overflow = await phone.evaluate(() => document.documentElement.scrollWidth > window.innerWidth);
-    expect("phone width without sideways scrolling", !overflow, "the page is wider than the phone");
-    check("touch targets at phone width", await smallTouchTargets(phone));
-    await screenshot(phone, "phone", "phone-en-done.png");
-    await choose(phone, [refused.file]);
-    await result(phone, "the refused file in English");
-    await screenshot(phone, "phone", "phone-en-refused.png");
-    await phone.click('[data-language="ja"]');
-    const switched = await phone.evaluate(() => `${document.documentElement.lang} ${document.getElementById("explanation").textContent}`);
-    expect("the switch to Japanese", switched.startsWith("ja ファイル"), `shown ${switched}`);
-    await screenshot(phone, "phone", "phone-ja-refused.png");
+    page.on("pageerror", (error) => problems.push(`the page: ${error.message}`));
+    page.on("console", (message) => {
+      // A test that tries a request out expects the policy's word on it.
+      if (message.type() === "error" && !(refusing && message.text().includes("Content Security Policy"))) problems.push(`the console: ${message.text()}`);
+    });
+    await within(body({ ...opened, browser, expect, outside }), testLimit, name);
+  } catch (error) {
+    problems.push(error.message);
   } finally {
-    listener.server.close();
+    if (context) await within(context.close(), testLimit, `the end of ${name}`).catch(() => {});
+  }
+  report.check(name, problems);
+}
+
+async function main() {
+  setUp();
+  const { browser, close } = await launch(chromium);
+  try {
+    for (const one of tests) await runTest(browser, one);
+  } finally {
     await close();
   }
 }
@@ -485,7 +917,7 @@ const guard = setTimeout(() => {
 main().then(
   () => {
     clearTimeout(guard);
-    console.log(`browser: ${report.failures === 0 ? "all passed" : `${report.failures} failed`}`);
+    console.log(`browser: ${report.failures === 0 ? `all ${tests.length} passed` : `${report.failures} of ${tests.length} failed`}`);
     process.exit(report.failures === 0 ? 0 : 1);
   },
   (error) => {

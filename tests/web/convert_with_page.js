@@ -4,7 +4,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
-import { choose, dataBytes, launch, openPage, result, within } from "./browser.js";
+import { choose, launch, openPage, result, within } from "./browser.js";
 
 const [chromium, pageFile, file, output] = process.argv.slice(2);
 if (!output) {
@@ -24,7 +24,7 @@ async function main() {
     await choose(page, [path.resolve(file)]);
     const shown = await result(page, `the page's result for ${file}`);
     if (shown.state !== "done") throw new Error(`the page says ${shown.state}: ${shown.message}`);
-    const bytes = dataBytes(shown.download.href, "text/csv");
+    const bytes = shown.download.bytes;
     if (!bytes) throw new Error("no CSV to download");
     fs.writeFileSync(output, bytes);
   } finally {

@@ -48,5 +48,5 @@ part "$node_limit" "the module and the page's modules under node" \
     env ZURVODAT_WASM="$build/zurvodat.wasm" ZURVODAT_CASES="$work/cases" \
     node --test --test-reporter="$here/node_report.js" --test-timeout="$test_limit_ms" \
     "$here/run_cases.js" "$here/module_test.js" "$here/help_test.js" "$here/texts_test.js" \
-    "$here/sheet_test.js" "$here/plot_test.js" "$here/merge_test.js"
+    "$here/sheet_test.js" "$here/plot_test.js" "$here/merge_test.js" "$here/read_files_test.js"
 exit "$failed"

@@ -1,0 +1,115 @@
+// Reading and converting the files chosen, under node: names made unique, the browser's read
+// failures told apart, every file read at once, and the advice on when to upload checked on
+// the simulated device: an owner who follows it gets no gap and no misdated reading.
+//   node --test tests/web/read_files_test.js   (the module: ZURVODAT_WASM, or the web build's)
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+import { fileURLToPath } from "node:url";
+import { convertChoice, convertContent, mergeOf, readFailureOf, readFailures, uniqueNames } from "../../web/read_files.js";
+import { Device } from "./device.js";
+
+const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const moduleFile = process.env.ZURVODAT_WASM ?? path.join(top, "build/web/zurvodat.wasm");
+const noModule = fs.existsSync(moduleFile) ? false : `no module at ${moduleFile}`;
+if (noModule && process.env.CI === "true") throw new Error(noModule);
+const converter = noModule ? null : new WebAssembly.Module(fs.readFileSync(moduleFile));
+
+test("names made unique, from the path where the input gives one", () => {
+  const cases = [
+    { files: ["telk.dat", "telk.dat", "telk.dat (2)"], names: ["telk.dat (1)", "telk.dat (3)", "telk.dat (2)"] },
+    { files: ["w1/telk.dat", "w2/telk.dat"], names: ["w1/telk.dat", "w2/telk.dat"] },
+    { files: ["a.dat", "b.dat"], names: ["a.dat", "b.dat"] },
+    { files: ["telk.dat (1)", "telk.dat", "telk.dat"], names: ["telk.dat (1)", "telk.dat (2)", "telk.dat (3)"] },
+  ];
+  for (const { files, names } of cases) {
+    const given = files.map((name) => ({ name: path.basename(name), webkitRelativePath: name.includes("/") ? name : "" }));
+    const made = uniqueNames(given);
+    assert.deepEqual(made, names, files.join(", "));
+    assert.equal(new Set(made).size, made.length);
+  }
+});
+
+test("the browser's read failures told apart", () => {
+  const cases = [
+    ["NotFoundError", readFailures.missing],
+    ["NotReadableError", readFailures.changed],
+    ["SecurityError", readFailures.unreadable],
+    [undefined, readFailures.unreadable],
+  ];
+  for (const [name, failure] of cases) assert.equal(readFailureOf(name ? Object.assign(new Error("x"), { name }) : {}), failure, name);
+});
+
+// A chosen file whose read ends only when the test says so.
+function heldFile(name, bytes) {
+  let release;
+  const done = new Promise((resolve) => { release = resolve; });
+  const file = { name, size: bytes.length, started: false, slice: () => ({ arrayBuffer: () => { file.started = true; return done.then(() => bytes.buffer); } }) };
+  return { file, release };
+}
+
+test("every file read at once, not one after another", { skip: noModule }, async () => {
+  const device = new Device(7, "2027-01-01");
+  const held = [];
+  for (const day of ["2027-01-10", "2027-01-17", "2027-01-24"]) {
+    device.runUntil(day, 12);
+    held.push(heldFile("telk.dat", device.upload().bytes));
+  }
+  const choice = convertChoice(converter, held.map(({ file }) => ({ file, folder: false })));
+  await new Promise((resolve) => setImmediate(resolve));
+  assert.deepEqual(held.map(({ file }) => file.started), [true, true, true]);
+  for (const { release } of held.reverse()) release();
+  const result = await choice;
+  assert.equal(result.merge.kind, "merged");
+  assert.deepEqual(result.uploads.map((upload) => upload.name), ["telk.dat (1)", "telk.dat (2)", "telk.dat (3)"]);
+});
+
+test("a file that could not be read is told as such, the others converted", { skip: noModule }, async () => {
+  const device = new Device(8, "2027-01-01");
+  device.runUntil("2027-01-10", 12);
+  const { bytes } = device.upload();
+  const good = { name: "good.dat", size: bytes.length, slice: () => ({ arrayBuffer: async () => bytes.buffer }) };
+  const gone = { name: "gone.dat", size: bytes.length, slice: () => ({ arrayBuffer: async () => { throw Object.assign(new Error("gone"), { name: "NotFoundError" }); } }) };
+  const result = await convertChoice(converter, [{ file: gone, folder: false }, { file: good, folder: false }]);
+  assert.deepEqual(result.uploads.map((upload) => [upload.name, upload.kind, upload.failure]), [["gone.dat", "unread", readFailures.missing], ["good.dat", "done", undefined]]);
+  assert.equal(result.merge.reason, "tooFew");
+});
+
+// The device, keeping each reading's true moment beside what it prints.
+class WatchedDevice extends Device {
+  record(reading) {
+    super.record(reading);
+    this.readings.at(-1).at = reading.at;
+  }
+}
+
+const printedAt = (at) => {
+  const date = new Date(at);
+  const two = (value) => String(value).padStart(2, "0");
+  return `${date.getUTCFullYear()}/${two(date.getUTCMonth() + 1)}/${two(date.getUTCDate())} ${two(date.getUTCHours())}:${two(date.getUTCMinutes())}:${two(date.getUTCSeconds())}`;
+};
+
+test("the advice holds: uploads on each month's last day, after its readings, chosen together", { skip: noModule }, () => {
+  // Months of 31, 28, 30 days, and a year's turn.
+  const lastDays = ["2027-01-31", "2027-02-28", "2027-03-31", "2027-04-30", "2027-05-31", "2027-11-30", "2027-12-31", "2028-01-31", "2028-02-29"];
+  for (const [seed, start] of [[11, "2027-01-01"], [12, "2027-01-16"]]) {
+    const device = new WatchedDevice(seed, start, { perDay: [2, 9] });
+    const uploads = [];
+    let previous = null;
+    for (const day of lastDays) {
+      // The months between the uploads shown go by with the device idle, so every upload is
+      // its month's last.
+      if (previous && Date.parse(`${day}T00:00:00Z`) - Date.parse(`${previous}T00:00:00Z`) > 40 * 86400000) device.runUntil(day, 0, true);
+      device.runUntil(day, 23);
+      const { bytes } = device.upload(`${day}.dat`);
+      uploads.push(convertContent(converter, `${day}.dat`, { bytes, size: bytes.length }));
+      previous = day;
+    }
+    const { merge } = mergeOf(uploads);
+    assert.equal(merge.kind, "merged", start);
+    assert.equal(merge.gap, 0, `${start}: readings undated`);
+    const truth = device.readings.map((reading) => printedAt(reading.at));
+    assert.deepEqual(merge.rows.map((row) => row.time), truth, `${start}: the merged series is not the device's readings, each on its day`);
+  }
+});

@@ -1,0 +1,82 @@
+// Reading and converting the files chosen, with no page around it: each file's first bytes
+// read (all of them at once, not one after another), one run of the module for each, and the
+// merge of several. The rows are always the program's own: they are read back and never dated
+// here.
+import { referenceDate, referenceFields } from "./log.js";
+import { mergedCsv, mergeUploads } from "./merge.js";
+import { readRows } from "./rows.js";
+import { logReadLimit, runZurvodat } from "./run.js";
+
+// Why the page could not read a file (the program never saw it), as the browser's error says:
+// a file not there (a folder set on the input is no file either, and the browser tells the two
+// alike), a file changed since it was chosen, or any other failure.
+export const readFailures = { missing: "missing", changed: "changed", unreadable: "unreadable" };
+const failureOfError = { NotFoundError: readFailures.missing, NotReadableError: readFailures.changed };
+
+export function readFailureOf(error) {
+  return failureOfError[error?.name] ?? readFailures.unreadable;
+}
+
+// Each file's name as the page shows it: its path where the input gives one (a folder chosen
+// whole), else its name; names still alike numbered, each number one no other file has.
+export function uniqueNames(files) {
+  const names = files.map((file) => file.webkitRelativePath || file.name);
+  const count = new Map();
+  for (const name of names) count.set(name, (count.get(name) ?? 0) + 1);
+  const taken = new Set(names.filter((name) => count.get(name) === 1));
+  return names.map((name) => {
+    if (count.get(name) === 1) return name;
+    let number = 1;
+    while (taken.has(`${name} (${number})`)) ++number;
+    const unique = `${name} (${number})`;
+    taken.add(unique);
+    return unique;
+  });
+}
+
+const decoded = (bytes) => new TextDecoder().decode(bytes);
+
+// One log run through the program: its rows, or the program's refusal in its own words.
+// content: { bytes, size } of a file, or { folder: true }.
+export function convertContent(converter, name, content) {
+  const run = runZurvodat(converter, ["zurvodat", "-c"], content);
+  // The program's own message, without its line end.
+  if (run.status !== 0) return { kind: "failed", name, message: decoded(run.err).replace(/\r\n$/, "") };
+  return {
+    kind: "done", name, rows: readRows(run.out), out: run.out, bytes: content.bytes,
+    reference: referenceDate(content.bytes), referenceDay: referenceFields(content.bytes)[2],
+  };
+}
+
+// A chosen entry's content: a folder (which only a drop can tell) as a folder, so that the
+// program says what it says of one; a file's first bytes, or why they could not be read.
+async function contentOf({ file, folder }) {
+  if (folder) return { folder: true };
+  try {
+    return { bytes: new Uint8Array(await file.slice(0, logReadLimit).arrayBuffer()), size: file.size };
+  } catch (error) {
+    return { failure: readFailureOf(error) };
+  }
+}
+
+async function convertEntry(converter, entry, name) {
+  const content = await contentOf(entry);
+  if (content.failure) return { kind: "unread", name, failure: content.failure };
+  return convertContent(converter, name, content);
+}
+
+// The uploads merged, when at least two of them were converted.
+export function mergeOf(uploads) {
+  const converted = uploads.filter((upload) => upload.kind === "done");
+  const merge = converted.length < 2 ? { kind: "refused", reason: "tooFew" } : mergeUploads(converted);
+  const rows = merge.kind === "merged" ? merge.rows : [];
+  return { kind: "several", uploads, merge, rows, out: () => new TextEncoder().encode(mergedCsv(rows)) };
+}
+
+// The result of a choice (entries: { file, folder }): one file's own, or every file's and
+// their merge.
+export async function convertChoice(converter, entries) {
+  const names = uniqueNames(entries.map((entry) => entry.file));
+  const uploads = await Promise.all(entries.map((entry, index) => convertEntry(converter, entry, names[index])));
+  return uploads.length === 1 ? uploads[0] : mergeOf(uploads);
+}
