@@ -14,8 +14,9 @@ struct Sentence {
 inline constexpr Sentence no_program = {
     L"zurvodat.exe is not beside this program: unpack the whole zip into a\n"
     L"folder, and keep zurvodat-drop.exe beside zurvodat.exe as the zip has them.",
-    L"zurvodat.exe が見つかりません。zip の中身をすべてフォルダーに展開して、\n"
-    L"zurvodat-drop.exe は、zurvodat.exe と同じフォルダーに置いてください。"};
+    L"このプログラムと同じフォルダーに zurvodat.exe がありません。zip の中身を\n"
+    L"すべてフォルダーに展開し、zurvodat-drop.exe と zurvodat.exe は zip に\n"
+    L"入っていたとおり、同じフォルダーに置いてください。"};
 
 inline constexpr Sentence usage = {
     L"Drag a log, such as the telk.dat uploaded from the device, onto this\n"
@@ -28,8 +29,9 @@ inline constexpr Sentence usage = {
 inline constexpr Sentence missing = {
     L"This file is not there: it may have been moved, renamed or deleted.\n"
     L"Drop it again from where it is now.",
-    L"このファイルが見つかりません。移動したか、名前を変えたか、削除したのかも\n"
-    L"しれません。今ある場所から、もう一度ドロップしてください。"};
+    L"このファイルが見つかりません。\n"
+    L"移動したか、名前を変えたか、削除したのかもしれません。今ある場所から、\n"
+    L"もう一度ドロップしてください。"};
 
 inline constexpr Sentence held_open = {
     L"The log could not be read: check that no other program holds it open,\n"
@@ -40,14 +42,14 @@ inline constexpr Sentence held_open = {
 inline constexpr Sentence no_permission = {
     L"You have no permission to read this file: ask whoever manages the\n"
     L"computer or its folder to let you read it, then drop it again.",
-    L"このファイルを読む権限がありません。PC やフォルダーの管理者に、読める\n"
-    L"ようにしてもらってから、もう一度ドロップしてください。"};
+    L"このファイルを読む権限がありません。PC やフォルダーの管理者に頼んで\n"
+    L"読めるようにしてもらってから、もう一度ドロップしてください。"};
 
 inline constexpr Sentence unreadable = {
     L"The log could not be read where it is: copy it into another folder, such\n"
     L"as Documents, and drop the copy.",
-    L"ログをその場所から読めませんでした。ドキュメントなど別のフォルダーに\n"
-    L"コピーして、コピーのほうをドロップしてください。"};
+    L"ログを今の場所からは読めませんでした。「ドキュメント」など別のフォルダーに\n"
+    L"コピーして、コピーしたほうをドロップしてください。"};
 
 inline constexpr Sentence folder = {
     L"This is a folder: drop the log file itself.",
@@ -57,9 +59,9 @@ inline constexpr Sentence folder = {
 inline constexpr Sentence named_csv = {
     L"The log's own name ends in .csv, so its rows can't go beside it under\n"
     L"that name. Rename the log (to \1.dat, say), then drop it again.",
-    L"このログ自体の名前が .csv で終わっているため、CSV ファイルを同じ名前で\n"
-    L"ログと同じフォルダーに作れません。ログの名前を \1.dat などに変えてから、\n"
-    L"もう一度ドロップしてください。"};
+    L"このログは名前が .csv で終わっているので、変換した CSV ファイルを\n"
+    L"ログと同じ名前で同じフォルダーに作れません。\n"
+    L"ログの名前を \1.dat などに変えてから、もう一度ドロップしてください。"};
 
 // \1: the rows' file name.
 inline constexpr Sentence already_there = {
@@ -72,13 +74,13 @@ inline constexpr Sentence already_there = {
 // \1: the temporary folder.
 inline constexpr Sentence no_work_folder = {
     L"No folder could be made in the temporary folder, \1.",
-    L"一時フォルダー（\1）にフォルダーを作れませんでした。"};
+    L"一時フォルダー（\1）の中に作業用のフォルダーを作れませんでした。"};
 
 inline constexpr Sentence not_started = {
     L"zurvodat.exe could not be started: unpack the zip again, and drop the\n"
     L"log on the zurvodat-drop.exe that comes with it.",
-    L"zurvodat.exe を起動できませんでした。zip をもう一度展開して、いっしょに\n"
-    L"入っている zurvodat-drop.exe にドロップしてください。"};
+    L"zurvodat.exe を起動できませんでした。zip をもう一度展開して、同じ zip に\n"
+    L"入っていた zurvodat-drop.exe にログをドロップしてください。"};
 
 inline constexpr Sentence upload_again = {
     L"The log is cut off or damaged: upload it from the device again and drop\n"
@@ -102,7 +104,7 @@ inline constexpr Sentence disk_full = {
 inline constexpr Sentence not_written = {
     L"\1 could not be written: check that the log's folder can be\n"
     L"written to.",
-    L"\1 を書けませんでした。ログのあるフォルダーに書き込めるか\n"
+    L"\1 を保存できませんでした。ログのあるフォルダーに書き込めるか\n"
     L"確かめてください。"};
 
 // \1: the rows' file name; \2: how many rows it holds.

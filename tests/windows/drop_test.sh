@@ -32,6 +32,30 @@ localedef -i ja_JP -f UTF-8 "$drop/locales/ja_JP.UTF-8" 2>/dev/null || true
 terminal_timeout=90
 
 running() { kill -0 "$1" 2>/dev/null; }
+# Line LINE of what the drop program says in Japanese for SENTENCE, as its texts have it, with
+# FIRST and SECOND for the values said with it.
+said_in_japanese() { # sentence, line, first, second
+    local said
+    said=$(LC_ALL=C awk -v name="$1" -v wanted="$2" '
+        index($0, "Sentence " name " = ") { inside = 1 }
+        inside {
+            rest = $0
+            while (match(rest, /L"([^"\\]|\\.)*"/)) {
+                piece = substr(rest, RSTART + 2, RLENGTH - 3)
+                rest = substr(rest, RSTART + RLENGTH)
+                if (piece ~ /[\200-\377]/ && ++count == wanted) {
+                    sub(/\\n$/, "", piece)
+                    print piece
+                    exit
+                }
+            }
+            if (/};/) exit
+        }' "$top_of_tree/src/drop/texts.h")
+    # A line not there still fails the check that looks for it, under the sentence's name.
+    [ -n "$said" ] || said="(no line $2 of $1 in src/drop/texts.h)"
+    said=${said//\\1/${3-}}
+    echo "${said//\\2/${4-}}"
+}
 # Whether a console's screen shows TEXT, or its session has ended.
 shown_or_ended() { # folder, text
     grep -qsF -- "$2" "$1/screen" || ! running "$session"
@@ -49,8 +73,8 @@ drop_log() { # case folder, language, log...
     [ "$language" = en ] || environment="-u LC_ALL LOCPATH='$drop/locales' LANG=ja_JP.UTF-8"
     for log in "$@"; do logs+=" '$(windows_path "$log")'"; done
     on_terminal "$folder" "env $environment wine '$drop_program'$logs"
-    prompt=$([ "$language" = en ] && echo 'Press any key to close this window.' ||
-        echo '何かキーを押すと、このウィンドウを閉じます。')
+    prompt='Press any key to close this window.'
+    [ "$language" = en ] || prompt=$(said_in_japanese press_a_key 1)
     wait_until "$terminal_timeout" shown_or_ended "$folder" "$prompt" ||
         problems+=" no key asked for within ${terminal_timeout}s;"
     if running "$session"; then
@@ -107,7 +131,7 @@ cp "$examples/zurvo.dat" "$folder/telk.dat"
 drop_log "$folder" ja "$folder/telk.dat"
 cmp -s "$examples/zurvo.csv" "$folder/telk.csv" || problems+=" telk.csv is not the example's rows;"
 problems+=$(log_kept "$folder/telk.dat" "$examples/zurvo.dat")
-problems+=$(told_about "$folder/telk.dat" "変換しました：telk.csv（101件）")
+problems+=$(told_about "$folder/telk.dat" "$(said_in_japanese converted 1 telk.csv 101)")
 problems+=$(status_other_than 0)
 problems+=$(leftovers)
 extra_result "a log in a path with blanks and Japanese becomes its rows beside it" "$problems"
@@ -115,8 +139,7 @@ extra_result "a log in a path with blanks and Japanese becomes its rows beside i
 printf 'kept\r\n' >"$folder/telk.csv"
 drop_log "$folder" ja "$folder/telk.dat"
 [ "$(cat "$folder/telk.csv")" = $'kept\r' ] || problems+=" telk.csv was overwritten;"
-problems+=$(told_about "$folder/telk.dat" \
-    "telk.csv がすでにあるので、変換しませんでした（上書きはしません）。")
+problems+=$(told_about "$folder/telk.dat" "$(said_in_japanese already_there 1 telk.csv)")
 problems+=$(status_other_than 1)
 extra_result "a second drop overwrites nothing and says so" "$problems"
 
@@ -149,9 +172,8 @@ extra_result "logs in folders named with cmd's special characters leave nothing 
 folder=$drop/missing
 mkdir -p "$folder"
 drop_log "$folder" ja "$folder/telk.dat"
-problems+=$(told_about "$folder/telk.dat" \
-    "このファイルが見つかりません。移動したか、名前を変えたか、削除したのかも")
-problems+=$(screen_lacks "しれません。今ある場所から、もう一度ドロップしてください。")
+problems+=$(told_about "$folder/telk.dat" "$(said_in_japanese missing 1)")
+problems+=$(screen_lacks "  $(said_in_japanese missing 2)")
 problems+=$(status_other_than 1)
 problems+=$(left_beside "$folder" screen)
 extra_result "a missing file is told in Japanese, with what to do" "$problems"
@@ -187,8 +209,7 @@ exec {holder_keys}>&-
 finish_bounded "$holder" "$terminal_timeout" "the log's holder" || true
 problems+=$held$(log_kept "$folder/telk.dat" "$examples/zurvo.dat")
 problems+=$(left_beside "$folder" telk.dat screen)
-problems+=$(told_about "$folder/telk.dat" \
-    "ログを読めませんでした。ほかのプログラムが開いていないか確かめて、")
+problems+=$(told_about "$folder/telk.dat" "$(said_in_japanese held_open 1)")
 problems+=$(status_other_than 1)
 problems+=$(leftovers)
 extra_result "a log another program holds open is told so, with what to do" "$problems"
@@ -208,9 +229,9 @@ refused_case() { # name, a file of the log's bytes, message, advice, language
 }
 head -c 4 "$examples/zurvo.dat" >"$drop/cut_off.dat"
 refused_case "short log" "$drop/cut_off.dat" "zurvo.dat: too short" \
-    "  ログが途中で切れているか、壊れています。機器からもう一度アップロードして、" ja
+    "  $(said_in_japanese upload_again 1)" ja
 refused_case "a & b ^ c" "$exe" "zurvo.dat: file version" \
-    "  このファイルは機器のログではありません。機器からアップロードした" ja
+    "  $(said_in_japanese not_a_log 1)" ja
 
 # A log whose name ends in .csv, in any letter case: its rows' name is the log's own, which is
 # never written; the owner is told why and what to name it.
@@ -220,9 +241,8 @@ cp "$examples/zurvo.dat" "$folder/Rows.CSV"
 drop_log "$folder" ja "$folder/Rows.CSV"
 problems+=$(log_kept "$folder/Rows.CSV" "$examples/zurvo.dat")
 problems+=$(left_beside "$folder" Rows.CSV screen)
-problems+=$(told_about "$folder/Rows.CSV" \
-    "このログ自体の名前が .csv で終わっているため、CSV ファイルを同じ名前で")
-problems+=$(screen_lacks "  ログと同じフォルダーに作れません。ログの名前を Rows.dat などに変えてから、")
+problems+=$(told_about "$folder/Rows.CSV" "$(said_in_japanese named_csv 1)")
+problems+=$(screen_lacks "  $(said_in_japanese named_csv 3 Rows)")
 problems+=$(status_other_than 1)
 extra_result "a log named .csv is never written onto, and is told what to do" "$problems"
 
@@ -251,7 +271,7 @@ extra_result "several logs dropped at once are each converted or refused" "$prob
 folder=$drop/nothing_dropped
 mkdir -p "$folder"
 drop_log "$folder" ja
-problems+=$(screen_lacks "  このプログラム（zurvodat-drop.exe）の上にドラッグ＆ドロップしてください。")
+problems+=$(screen_lacks "  $(said_in_japanese usage 2)")
 problems+=$(status_other_than 0)
 extra_result "opened with nothing dropped on it, it says how it is used" "$problems"
 
