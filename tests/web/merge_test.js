@@ -1,6 +1,7 @@
 // The merge of several uploads under node: each scenario's uploads of the simulated device
 // converted by the module itself, merged, and held byte for byte against what the device says
-// the merge must give (or the refusal it must make); the relations found by hashing against a
+// the merge must give (or the refusal it must make); a year of uploads on each schedule, each
+// merged row the device's reading in its place; the relations found by hashing against a
 // slot-by-slot walk; one series per device, and the readings no upload printed dated only
 // where the device's true time is the one that fits:
 //   ZURVODAT_WASM=MODULE.wasm node --test merge_test.js
@@ -230,12 +231,21 @@ const numbersOf = (rows, expected) => rows.map((row) => expected.numberOf.get(ro
 // Whether the device's readings, in its order, never run backwards in their true times.
 const neverBackwards = ({ readings }) => readings.every((reading, at) => !at || compareFields(reading.time, readings[at - 1].time) >= 0);
 
+// The most days between two readings in a row, by their true times.
+function longestPause({ readings }) {
+  const day = ({ time: [year, month, date] }) => Date.UTC(year, month - 1, date) / 86400000;
+  return readings.reduce((longest, reading, at) => (at ? Math.max(longest, day(reading) - day(readings[at - 1])) : 0), 0);
+}
+const monthDays = 28;
+
 describe("a year of uploads, merged in the device's order of readings", () => {
   for (const [schedule, days] of Object.entries(yearSchedules))
     for (const idle of [false, true])
       test(`${schedule}, ${idle ? "idle" : "busy"}`, () => {
         const uploads = yearOfUploads(days, idle);
-        assert.ok(neverBackwards(uploads[0].device), "the device's own order");
+        const { device } = uploads[0];
+        assert.ok(neverBackwards(device), "the device's own order");
+        assert.equal(idle, longestPause(device) >= monthDays, "whether a month passes with no reading");
         const expected = expectedMerge(uploads, rowsOf);
         for (const chosen of [uploads, [...uploads].reverse()]) {
           const merged = mergeUploads(given(chosen));
