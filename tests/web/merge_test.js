@@ -256,9 +256,11 @@ describe("a year of uploads, merged in the device's order of readings", () => {
         }
       });
 
-  // As reported: row 1469 goes from 2027/12/30 back to 2027/11/30. The last upload prints the
-  // readings since the 25 November one's, which no upload before it printed, dated into its
-  // own month; the rows step back where that run ends, and the readings do not.
+  // As reported: row 1469 goes from 2027/12/30 back to 2027/11/30. The readings after the 25
+  // November upload and before the one of November that the 2 December upload prints are
+  // printed first by the last upload, which dates them into its own month, as the program
+  // dates every reading whose day is not past the reference day. The rows step back where
+  // that run ends; the readings do not.
   test("weekly, busy: the rows step back only where the program dated an older month into the reference month", () => {
     const uploads = yearOfUploads(yearSchedules.weekly, false);
     const { readings } = uploads[0].device;
