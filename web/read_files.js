@@ -9,7 +9,8 @@ import { logReadLimit, runZurvodat } from "./run.js";
 
 // Why the page could not read a file (the program never saw it), as the browser's error says:
 // a file not there (a folder set on the input is no file either, and the browser tells the two
-// alike), a file changed since it was chosen, or any other failure.
+// alike), a file changed since it was chosen, or any other failure. A run of the module that
+// stopped without the program's answer is told as the last: the program said nothing of it.
 export const readFailures = { missing: "missing", changed: "changed", unreadable: "unreadable" };
 const failureOfError = { NotFoundError: readFailures.missing, NotReadableError: readFailures.changed };
 
@@ -36,10 +37,16 @@ export function uniqueNames(files) {
 
 const decoded = (bytes) => new TextDecoder().decode(bytes);
 
-// One log run through the program: its rows, or the program's refusal in its own words.
-// content: { bytes, size } of a file, or { folder: true }.
+// One log run through the program: its rows, the program's refusal in its own words, or, where
+// the module failed before the program answered, the file told as one that can't be read, so
+// that the choice still ends. content: { bytes, size } of a file, or { folder: true }.
 export function convertContent(converter, name, content) {
-  const run = runZurvodat(converter, ["zurvodat", "-c"], content);
+  let run;
+  try {
+    run = runZurvodat(converter, ["zurvodat", "-c"], content);
+  } catch {
+    return { kind: "unread", name, failure: readFailures.unreadable };
+  }
   // The program's own message, without its line end.
   if (run.status !== 0) return { kind: "failed", name, message: decoded(run.err).replace(/\r\n$/, "") };
   return {

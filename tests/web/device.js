@@ -42,7 +42,8 @@ const calendar = (ms) => {
 };
 // A head's place in the ring order.
 const slotOf = ({ page, offset }) => (page - 1) * slotsPerPage + offset / slotSize;
-const fileDate = (ms) => new Date(ms).toISOString().slice(0, 10).replace(/-/g, "");
+const dayText = (ms) => new Date(ms).toISOString().slice(0, 10);
+const fileDate = (ms) => dayText(ms).replace(/-/g, "");
 
 // A header: the magic, the reference date (year, month, day) and the ring head.
 function writeHeader(bytes, [year, month, day], head) {
@@ -134,7 +135,7 @@ export class Device {
   // One reading at a moment ("YYYY-MM-DD", hour, minute), none before it since the clock.
   readAt(day, hour, minute = 0) {
     const at = dayOf(day) + hour * hourMs + minute * minuteMs;
-    this.runUntil(new Date(at).toISOString().slice(0, 10), (at % dayMs) / hourMs, true);
+    this.runUntil(dayText(at), (at % dayMs) / hourMs, true);
     this.record({ at, bytes: this.entry(at) });
     this.clock = at + secondMs;
   }
@@ -203,10 +204,13 @@ function covered(upload) {
 
 // What merging a scenario's uploads of one device must give, from the device's truth: the
 // readings any upload's rows cover, each as the earliest such upload's row, and the gap
-// between them. rowsOf(upload) gives the upload's rows as the module printed them.
+// between them; `numbers`, the kept readings' numbers in the device's order, and `numberOf`,
+// the reading each upload's row is. rowsOf(upload) gives the upload's rows as the module
+// printed them.
 export function expectedMerge(uploads, rowsOf) {
   const distinct = [...new Set(uploads.map((upload) => upload.original || upload))].sort((a, b) => a.at - b.at);
   const held = new Map();
+  const numberOf = new Map();
   for (const upload of distinct) {
     const rows = rowsOf(upload);
     const numbers = covered(upload);
@@ -219,6 +223,7 @@ export function expectedMerge(uploads, rowsOf) {
         throw new Error(`${upload.name}: "${row.line}" is not the device's reading there`);
       if (!held.has(number)) held.set(number, []);
       held.get(number).push(row);
+      numberOf.set(row, number);
     });
   }
   const numbers = [...held.keys()].sort((a, b) => a - b);
@@ -233,6 +238,8 @@ export function expectedMerge(uploads, rowsOf) {
     readings: numbers.length,
     uploads: distinct.length,
     first: numbers[0],
+    numbers,
+    numberOf,
     unprinted,
     gap: numbers.length ? numbers.at(-1) - numbers[0] + 1 - numbers.length : 0,
     conflicts: numbers.reduce((sum, number) => {
@@ -255,7 +262,7 @@ function uploadsOn(device, days, hour = noon) {
 
 function everyDays(first, last, step) {
   const days = [];
-  for (let at = dayOf(first); at <= dayOf(last); at += step * dayMs) days.push(new Date(at).toISOString().slice(0, 10));
+  for (let at = dayOf(first); at <= dayOf(last); at += step * dayMs) days.push(dayText(at));
   return days;
 }
 
@@ -671,6 +678,27 @@ export const seriesScenarios = [
     },
   },
 ];
+
+// A year of one device's uploads at noon on each of the days. Idle, it takes no reading in
+// every other month and at most one on a day of the rest, so that whole months pass with none
+// and many uploads hold one ring.
+export function yearOfUploads(days, idle) {
+  const device = new Device(52, "2027-01-01", idle ? { perDay: [0, 1] } : {});
+  const quiet = (at) => idle && calendar(at)[1] % 2 === 0;
+  return days.map((day) => {
+    for (let today = device.clock - (device.clock % dayMs); today < dayOf(day); today += dayMs)
+      device.runUntil(dayText(today + dayMs), 0, quiet(today));
+    device.runUntil(day, noon, quiet(dayOf(day)));
+    return device.upload();
+  });
+}
+
+// The schedules a year of uploads follows: each Thursday, each day, each month's 10th.
+export const yearSchedules = {
+  weekly: everyDays("2027-01-07", "2027-12-30", 7),
+  daily: everyDays("2027-01-01", "2027-12-31", 1),
+  monthly: monthly("2027-01", "2027-12", 10),
+};
 
 // The module's rows for an upload, converted once.
 export function converter(wasmModule) {

@@ -1,6 +1,7 @@
 // The merge of several uploads under node: each scenario's uploads of the simulated device
 // converted by the module itself, merged, and held byte for byte against what the device says
-// the merge must give (or the refusal it must make); the relations found by hashing against a
+// the merge must give (or the refusal it must make); a year of uploads on each schedule, each
+// merged row the device's reading in its place; the relations found by hashing against a
 // slot-by-slot walk; one series per device, and the readings no upload printed dated only
 // where the device's true time is the one that fits:
 //   ZURVODAT_WASM=MODULE.wasm node --test merge_test.js
@@ -16,10 +17,13 @@ import {
   logOfReading,
   scenarios,
   seriesScenarios,
+  yearOfUploads,
+  yearSchedules,
 } from "./device.js";
 import { generator } from "./seeded.js";
 import { mergedCsv, mergeSeries, mergeUploads, refusalReasons, relationSteps } from "../../web/merge.js";
 import { ringHead, slotBytes, slotCount, stepsBack } from "../../web/ring.js";
+import { compareFields, compareTimes } from "../../web/rows.js";
 import { texts } from "../../web/texts.js";
 import "./dating_test.js";
 import { fromEnvironment } from "./inputs.js";
@@ -113,15 +117,17 @@ describe("the merge against the simulated device", () => {
   });
 });
 
-// Every reading of a series, from its first printed to its last, against the device: a dated
-// one at the device's true time, an undated one with its day and time.
+// Every reading of a series, from its first printed to its last, against the device: a printed
+// one as the device's reading in its place, a dated one at the device's true time, an undated
+// one with its day and time.
 function assertDatedTruly(series, truth) {
   const { device } = truth.members[0];
   assert.equal(series.readings.length, series.printed + series.gap, "every reading of the series once");
   for (const [index, reading] of series.readings.entries()) {
     const { time, printed } = device.readings[truth.first + index];
     if (reading.dated) assert.deepEqual(reading.row.parts, time, `reading ${index + 1} dated at the device's time`);
-    else if (!reading.row) assert.deepEqual(reading.stamp, printed, `reading ${index + 1}'s day and time`);
+    else if (reading.row) assert.equal(truth.numberOf.get(reading.row), truth.first + index, `reading ${index + 1}'s row`);
+    else assert.deepEqual(reading.stamp, printed, `reading ${index + 1}'s day and time`);
   }
   const dated = series.readings.filter((reading) => reading.dated).length;
   assert.deepEqual([series.dated, series.undated], [dated, series.gap - dated], "the dated and undated counts");
@@ -216,6 +222,58 @@ describe("one series per device", () => {
     const result = mergeSeries([...given([upload]), { name: "moved.dat", bytes: moved, rows }]);
     assert.equal(result.refused?.reason, refusalReasons.ambiguous);
     assert.deepEqual(result.series, []);
+  });
+});
+
+// The device's reading numbers of merged rows, each row as the upload that printed it.
+const numbersOf = (rows, expected) => rows.map((row) => expected.numberOf.get(row));
+
+// Whether the device's readings, in its order, never run backwards in their true times.
+const neverBackwards = ({ readings }) => readings.every((reading, at) => !at || compareFields(reading.time, readings[at - 1].time) >= 0);
+
+// The most days between two readings in a row, by their true times.
+function longestPause({ readings }) {
+  const day = ({ time: [year, month, date] }) => Date.UTC(year, month - 1, date) / 86400000;
+  return readings.reduce((longest, reading, at) => (at ? Math.max(longest, day(reading) - day(readings[at - 1])) : 0), 0);
+}
+const monthDays = 28;
+
+describe("a year of uploads, merged in the device's order of readings", () => {
+  for (const [schedule, days] of Object.entries(yearSchedules))
+    for (const idle of [false, true])
+      test(`${schedule}, ${idle ? "idle" : "busy"}`, () => {
+        const uploads = yearOfUploads(days, idle);
+        const { device } = uploads[0];
+        assert.ok(neverBackwards(device), "the device's own order");
+        assert.equal(idle, longestPause(device) >= monthDays, "whether a month passes with no reading");
+        const expected = expectedMerge(uploads, rowsOf);
+        for (const chosen of [uploads, [...uploads].reverse()]) {
+          const merged = mergeUploads(given(chosen));
+          assert.equal(merged.kind, "merged", `refused ${merged.upload} (${merged.reason})`);
+          assert.deepEqual(numbersOf(merged.rows, expected), expected.numbers, "the merged readings' order");
+          assertMerged(merged, expected, namesOf(chosen));
+          assertSeries(uploads, [null], chosen);
+        }
+      });
+
+  // As reported: row 1469 goes from 2027/12/30 back to 2027/11/30. The readings after the 25
+  // November upload and before the one of November that the 2 December upload prints are
+  // printed first by the last upload, which dates them into its own month, as the program
+  // dates every reading whose day is not past the reference day. The rows step back where
+  // that run ends; the readings do not.
+  test("weekly, busy: the rows step back only where the program dated an older month into the reference month", () => {
+    const uploads = yearOfUploads(yearSchedules.weekly, false);
+    const { readings } = uploads[0].device;
+    const expected = expectedMerge(uploads, rowsOf);
+    const merged = mergeUploads(given(uploads));
+    const numbers = numbersOf(merged.rows, expected);
+    const trulyDated = (index) => merged.rows[index].parts.join() === readings[numbers[index]].time.join();
+    const backs = merged.rows.flatMap((row, index) => (index && compareTimes(row, merged.rows[index - 1]) < 0 ? [index] : []));
+    assert.ok(backs.length > 0, "the rows step back");
+    for (const index of backs) {
+      assert.ok(numbers[index] > numbers[index - 1], `row ${index + 1} is a later reading`);
+      assert.ok(!trulyDated(index - 1) && trulyDated(index), `row ${index} is misdated, row ${index + 1} is not`);
+    }
   });
 });
 

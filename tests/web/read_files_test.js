@@ -1,6 +1,7 @@
 // Reading and converting the files chosen, under node: names made unique, the browser's read
-// failures told apart, every file read at once, and the advice on when to upload checked on
-// the simulated device: an owner who follows it gets no gap and no misdated reading.
+// failures told apart, a module's failure ending the choice, every file read at once, and the
+// advice on when to upload checked on the simulated device: an owner who follows it gets no
+// gap and no misdated reading.
 //   node --test tests/web/read_files_test.js   (the module: ZURVODAT_WASM, or the web build's)
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -74,6 +75,42 @@ test("a file that could not be read is told as such, the others converted", { sk
   const result = await convertChoice(converter, [{ file: gone, folder: false }, { file: good, folder: false }]);
   assert.deepEqual(result.uploads.map((upload) => [upload.name, upload.kind, upload.failure]), [["gone.dat", "unread", readFailures.missing], ["good.dat", "done", undefined]]);
   assert.equal(result.merge.reason, "tooFew");
+});
+
+// A module with the program's exports whose run traps before it sets a status, as a fault of
+// the module would: its bytes written out section by section.
+function trappingModule() {
+  const exported = ["arguments_capacity", "arguments_buffer", "log_capacity", "log_buffer", "status", "run"].map((name) => `zurvodat_${name}`);
+  const text = (name) => [name.length, ...new TextEncoder().encode(name)];
+  // A section's size, as every count here, in base-128 digits, low first.
+  const size = (value) => (value < 0x80 ? [value] : [0x80 | (value & 0x7f), ...size(value >> 7)]);
+  const section = (id, entries) => {
+    const body = [entries.length, ...entries.flat()];
+    return [id, ...size(body.length), ...body];
+  };
+  // Capacities of 4096 bytes, buffers at 0, a status of -1 (none set), and a run that traps.
+  const [capacity, buffer, none, trap] = [[0x41, 0x80, 0x20], [0x41, 0], [0x41, 0x7f], [0x00]];
+  const bodies = [capacity, buffer, capacity, buffer, none, trap].map((code) => [code.length + 2, 0, ...code, 0x0b]);
+  return new WebAssembly.Module(Uint8Array.from([
+    0x00, 0x61, 0x73, 0x6d, 1, 0, 0, 0,
+    ...section(1, [[0x60, 0, 1, 0x7f], [0x60, 2, 0x7f, 0x7f, 0]]),
+    ...section(3, [[0], [0], [0], [0], [0], [1]]),
+    ...section(5, [[0, 1]]),
+    ...section(7, [[...text("memory"), 2, 0], ...exported.map((name, index) => [...text(name), 0, index])]),
+    ...section(10, bodies),
+  ]));
+}
+
+test("a module that fails before the program answers ends the choice, the file told as unreadable", async () => {
+  const bytes = new Uint8Array(4096);
+  const file = (name) => ({ name, size: bytes.length, slice: () => ({ arrayBuffer: async () => bytes.buffer }) });
+  for (const count of [1, 2]) {
+    const entries = Array.from({ length: count }, (_, index) => ({ file: file(`telk${index}.dat`), folder: false }));
+    const result = await convertChoice(trappingModule(), entries);
+    const uploads = count === 1 ? [result] : result.uploads;
+    assert.deepEqual(uploads.map((upload) => [upload.kind, upload.failure]), entries.map(() => ["unread", readFailures.unreadable]), `${count} chosen`);
+    if (count > 1) assert.equal(result.merge.reason, "tooFew");
+  }
 });
 
 // The device, keeping each reading's true moment beside what it prints.
