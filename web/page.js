@@ -111,13 +111,15 @@ function showWarning(t, rows, merged) {
 }
 
 // A series' range, warning and downloads.
-function showSeries(t, series, csvLink, sheetLink) {
+// One of several series has its range and downloads in its own part; the table's end offers
+// the one shown.
+function showSeries(t, series, csvLink, sheetLink, several) {
   const { rows } = series;
-  setText(byId("range"), t.range(unbroken(rows[0].time), unbroken(rows.at(-1).time)));
+  if (!several) setText(byId("range"), t.range(unbroken(rows[0].time), unbroken(rows.at(-1).time)));
   showWarning(t, rows, series.merged);
   const end = byId("download-end");
   offerRows(rows, series.out, [csvLink, end], sheetLink, headings, series.merged ? dating : undefined);
-  for (const link of [csvLink, sheetLink, end]) link.hidden = false;
+  for (const link of several ? [end] : [csvLink, sheetLink, end]) link.hidden = false;
   byId("download-area").hidden = false;
   byId("table-area").hidden = false;
   byId("plot-area").hidden = false;
@@ -188,7 +190,7 @@ function showResult(t, result, shown) {
   const series = seriesOf(result, shown);
   if (!series) return;
   const [csv, sheet] = result.kind === "several" ? ["merged-download", "merged-download-sheet"] : ["download", "download-sheet"];
-  showSeries(t, series, byId(csv), byId(sheet));
+  showSeries(t, series, byId(csv), byId(sheet), result.views?.length > 1);
 }
 
 const stepButtons = [...document.querySelectorAll("button[data-step]")];

@@ -728,9 +728,46 @@ test("series: two devices' uploads in dated subfolders, through the folder input
   expect("the archive: a sheet listing the series, then one for each", got.archive?.equals(Buffer.from(archive)) && names.every((name) => archiveText.includes(`name="${name}`)), `${got.archive?.length} bytes; ${names.join(", ")}`);
   await page.click('[data-series-index="1"] button.show-series');
   await screenshot(page, "desktop", "desktop-ja-series.png");
-  await screenshot(page, "phone", "phone-ja-series.png");
+  await page.click('button[data-language="en"]');
+  const name = await page.evaluate(() => document.querySelector('[data-series-index="2"] h4').textContent);
+  const second = csvRows(fs.readFileSync(path.join(seriesDir, s.series[1].csv)));
+  expect("the series named in English", name === texts.en.merge.seriesName(2, dayOf(second[0]), dayOf(second.at(-1)), s.series[1].uploads), name);
+  await screenshot(page, "desktop", "desktop-en-series.png");
+  // A phone's screen is a fresh page, where the folder is chosen again.
+  await page.setViewport(screens.phone);
+  await chooseFolder(page, path.join(seriesDir, s.scenario));
+  await mergeShown(page, "two devices' uploads on a phone");
   const overflow = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
   expect("no sideways scrolling at phone width", overflow[0] <= overflow[1], `${overflow[0]} px in ${overflow[1]}`);
+  await screenshot(page, "phone", "phone-en-series.png");
+});
+
+// The page served from loopback, where every browser opens a dropped folder.
+async function servedPage() {
+  const html = fs.readFileSync(pageFile);
+  const server = http.createServer((request, response) => {
+    response.setHeader("Content-Type", "text/html; charset=utf-8");
+    response.end(html);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return { server, url: `http://127.0.0.1:${server.address().port}/` };
+}
+
+test("series: a folder dropped is read whole, each upload by its path within it", async ({ page, session, expect }) => {
+  const { server, url } = await servedPage();
+  try {
+    await load(page, url, "the page from loopback");
+    const s = seriesScenario("weekly-cleared");
+    await drop(page, session, [path.join(seriesDir, s.scenario)]);
+    const got = await mergeShown(page, "the dropped folder");
+    const names = await page.evaluate(() => [...document.querySelectorAll("#uploads > li")].map((item) => item.querySelector("bdi").textContent));
+    expect("every upload, by its path", sameList([...names].sort(), [...new Set(s.files)].sort()), JSON.stringify(names));
+    expect("the series and the empty upload", got.series === String(s.series.length) && sameList(got.empty, s.empty.map((name) => plain(texts.ja.merge.empty(name)))), `${got.series} series, empty ${JSON.stringify(got.empty)}`);
+    for (const [index, expected] of s.series.entries())
+      expect(`series ${index + 1}'s CSV`, got.items[index]?.csv?.equals(fs.readFileSync(path.join(seriesDir, expected.csv))), "differs");
+  } finally {
+    server.close();
+  }
 });
 
 test("series: every .dat in any letter case is an upload, and either input replaces the whole choice", async ({ page, expect }) => {
