@@ -290,7 +290,8 @@ byId("folder").addEventListener("change", (event) => {
   forgetOthers(event.target);
   const files = [...event.target.files];
   const choice = folderChoice(files.map((file) => ({ file, path: withinFolder(file.webkitRelativePath || file.name) })));
-  whenChosen(choice, files.length, files[0] ? withinFolder(files[0].webkitRelativePath) : "");
+  // An empty folder is a choice too: of no upload, which the page tells.
+  whenChosen(choice, Math.max(files.length, 1), files[0] ? withinFolder(files[0].webkitRelativePath) : "");
 });
 
 // A dropped folder's files, by their paths from the folder dropped; the folder's own entries

@@ -705,6 +705,8 @@ test("series: two devices' uploads in dated subfolders, through the folder input
     const rows = csvRows(csv);
     const counts = [item.uploads, item.readings, item.gap].map(Number);
     expect(`series ${index + 1}'s counts`, sameList(counts, [expected.uploads, expected.readings, expected.gap]), `${JSON.stringify(counts)}, not ${JSON.stringify(expected)}`);
+    // Uploads on the 10th of each month: most of what no upload printed is dated.
+    expect(`series ${index + 1}: most of the gap dated`, Number(item.dated) * 2 > expected.gap, `${item.dated} of ${expected.gap} dated`);
     expect(`series ${index + 1}'s CSV: each reading once, as the earliest upload printed it`, item.csv?.equals(csv), `${item.csv?.length} bytes, not ${csv.length}`);
     expect(`series ${index + 1}'s name`, item.name === texts.ja.merge.seriesName(index + 1, dayOf(rows[0]), dayOf(rows.at(-1)), expected.uploads), item.name);
     expect(`series ${index + 1}'s sheet marks its dated readings`, item.sheet && fourthColumnCells(item.sheet) === Number(item.dated) + 1, `${item.sheet && fourthColumnCells(item.sheet)} cells for ${item.dated} dated`);
@@ -768,6 +770,15 @@ test("series: a folder dropped is read whole, each upload by its path within it"
   } finally {
     server.close();
   }
+});
+
+test("series: a folder with no upload told as such, its files listed", async ({ page, expect }) => {
+  const folder = path.dirname(fileIn("no uploads", "readme.txt"));
+  fs.writeFileSync(path.join(folder, "readme.txt"), "not a log");
+  await chooseFolder(page, folder);
+  const shown = await result(page, "the folder with no upload");
+  const skipped = await page.evaluate(() => [...document.querySelectorAll("#skipped li")].map((item) => item.textContent));
+  expect("no upload, the file skipped", shown.state === "failed" && shown.summary === texts.ja.folder.none && sameList(skipped, ["readme.txt"]), `${shown.state}: ${shown.summary}, ${JSON.stringify(skipped)}`);
 });
 
 test("series: every .dat in any letter case is an upload, and either input replaces the whole choice", async ({ page, expect }) => {
