@@ -150,8 +150,12 @@ function showUnread(t, result) {
   setText(byId("explanation"), t.unread[result.failure]);
 }
 
-// Another of several series shown in the table and the plot, from its own newest readings.
-const showOne = (shown) => update({ shown, selected: -1, view: { span: state.view.span, window: undefined } });
+// Another of several series shown in the table and the plot, from its own newest readings; the
+// focus stays on the button that showed it, drawn anew.
+function showOne(shown) {
+  update({ shown, selected: -1, view: { span: state.view.span, window: undefined } });
+  byId("series").querySelector('button[aria-pressed="true"]')?.focus();
+}
 
 function showSeveral(t, result, shown) {
   setText(byId("summary"), t.merge.several(result.uploads.length));

@@ -712,7 +712,11 @@ test("series: two devices' uploads in dated subfolders, through the folder input
     expect(`series ${index + 1}'s sheet marks its dated readings`, item.sheet && fourthColumnCells(item.sheet) === Number(item.dated) + 1, `${item.sheet && fourthColumnCells(item.sheet)} cells for ${item.dated} dated`);
     const apart = views[index].series.apart;
     expect(`series ${index + 1}'s reason to be apart`, item.apart === (apart ? apartText(texts.ja, apart) : null) && (index === 0 || apart?.reason === "device"), item.apart);
-    if (index > 0) await page.click(`[data-series-index="${index + 1}"] button.show-series`);
+    if (index > 0) {
+      await page.click(`[data-series-index="${index + 1}"] button.show-series`);
+      const focused = await page.evaluate(() => document.activeElement.closest("[data-series-index]")?.dataset.seriesIndex);
+      expect(`series ${index + 1}'s button keeps the focus`, focused === String(index + 1), `focus in ${focused}`);
+    }
     const table = await tableShown(page);
     const printed = (await result(page, `series ${index + 1} shown`)).rows;
     expect(`series ${index + 1} in the table`, sameList(printed, rows), `${printed.length} printed rows shown, not ${rows.length}`);
