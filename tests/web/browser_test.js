@@ -745,6 +745,8 @@ test("series: two devices' uploads in dated subfolders, through the folder input
   await mergeShown(page, "two devices' uploads on a phone");
   const overflow = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
   expect("no sideways scrolling at phone width", overflow[0] <= overflow[1], `${overflow[0]} px in ${overflow[1]}`);
+  const small = await smallTouchTargets(page);
+  expect("every control a finger's size", small.length === 0, small.join(", "));
   await screenshot(page, "phone", "phone-en-series.png");
 });
 
