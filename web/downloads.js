@@ -29,11 +29,12 @@ export function withdraw(link) {
 }
 
 // The rows' downloads, named after their dates: the CSV as the program wrote it (out) and the
-// sheet, its headings in the language of the moment of the click.
-export function offerRows(rows, out, csvLinks, sheetLink, headings) {
+// sheet, its headings in the language of the moment of the click; with dating (a merged
+// series'), the sheet's fourth column marks the rows dated from the readings either side.
+export function offerRows(rows, out, csvLinks, sheetLink, headings, dating = () => null) {
   const name = `zurvo-${dateRangeName(rows)}`;
   for (const link of csvLinks) offer(link, `${name}.csv`, csvType, out);
-  offer(sheetLink, `${name}.xlsx`, sheetType, () => sheetOf(rows, headings()));
+  offer(sheetLink, `${name}.xlsx`, sheetType, () => sheetOf(rows, headings(), dating()));
 }
 
 // Before the browser follows the link: its bytes as the link's target. The bytes stay only

@@ -6,9 +6,9 @@ import { explanation, showMerge, showUploads } from "./merge_view.js";
 import { byId, fillList, paragraph, setText, unbroken } from "./nodes.js";
 import { narrowestPlot, spans } from "./plot.js";
 import { drawSeries, placeCursor, readingAt, readingByKey, steppedView, viewTaking } from "./plot_view.js";
-import { convertChoice } from "./read_files.js";
+import { convertChoice, folderChoice, readFailures, withinFolder } from "./read_files.js";
 import { firstStepBack } from "./rows.js";
-import { emptyTable, fillTable, listenToTable, markSelected, revealRow, tellGaps } from "./table.js";
+import { emptyTable, fillTable, listenToTable, markSelected, revealRow, tellMarks } from "./table.js";
 import { texts } from "./texts.js";
 
 const moduleBytes = Uint8Array.from(atob(byId("module").textContent.trim()), (c) => c.charCodeAt(0));
@@ -49,6 +49,8 @@ let state = {
   // Counts the choices, so that a result can tell whether its choice is still the current one.
   choice: 0,
   result: { kind: "waiting" },
+  // Which of several series the table and the plot show.
+  shown: 0,
   view: { span: spans.all, window: undefined },
   selected: -1,
   // Whether the chosen reading's line is to be brought into sight (a choice by key or table,
@@ -66,15 +68,22 @@ function update(change) {
   render(state);
 }
 
-// The rows and gaps a result shows as a series: one log's, or the merge's.
-function seriesOf(result) {
+// The rows and gaps a result shows as a series: one log's, or the merged series shown.
+function seriesOf(result, shown = state.shown) {
   if (result.kind === "done" && result.rows.length) return { rows: result.rows, gaps: [], out: () => result.out };
-  if (result.kind === "several" && result.rows.length) return { rows: result.rows, gaps: result.merge.gaps, out: result.out, merged: true };
+  if (result.kind === "several") return result.views[shown] ?? null;
   return null;
 }
 
 const headingsOf = (t) => [t.columnTime, t.columnCode, t.columnLevel];
 const headings = () => headingsOf(texts[state.language]);
+// The sheets' texts, in the language of the moment of a click.
+const dating = () => ({ heading: texts[state.language].datingHeading, mark: texts[state.language].datingMark });
+const archiveTexts = () => {
+  const t = texts[state.language];
+  return { headings: headings(), dating: dating(), listName: t.archiveList, listHeadings: t.archiveHeadings };
+};
+const sheetTexts = { headings, dating, archive: archiveTexts };
 
 function showLanguage(t, language) {
   document.documentElement.lang = language;
@@ -102,13 +111,15 @@ function showWarning(t, rows, merged) {
 }
 
 // A series' range, warning and downloads.
-function showSeries(t, series, csvLink, sheetLink) {
+// One of several series has its range and downloads in its own part; the table's end offers
+// the one shown.
+function showSeries(t, series, csvLink, sheetLink, several) {
   const { rows } = series;
-  setText(byId("range"), t.range(unbroken(rows[0].time), unbroken(rows.at(-1).time)));
+  if (!several) setText(byId("range"), t.range(unbroken(rows[0].time), unbroken(rows.at(-1).time)));
   showWarning(t, rows, series.merged);
   const end = byId("download-end");
-  offerRows(rows, series.out, [csvLink, end], sheetLink, headings);
-  for (const link of [csvLink, sheetLink, end]) link.hidden = false;
+  offerRows(rows, series.out, [csvLink, end], sheetLink, headings, series.merged ? dating : undefined);
+  for (const link of several ? [end] : [csvLink, sheetLink, end]) link.hidden = false;
   byId("download-area").hidden = false;
   byId("table-area").hidden = false;
   byId("plot-area").hidden = false;
@@ -139,35 +150,51 @@ function showUnread(t, result) {
   setText(byId("explanation"), t.unread[result.failure]);
 }
 
-function showSeveral(t, result) {
-  setText(byId("summary"), t.merge.several(result.uploads.length));
-  showUploads(t, result.uploads, headings);
-  showMerge(t, result.merge);
+// Another of several series shown in the table and the plot, from its own newest readings; the
+// focus stays on the button that showed it, drawn anew.
+function showOne(shown) {
+  update({ shown, selected: -1, view: { span: state.view.span, window: undefined } });
+  byId("series").querySelector('button[aria-pressed="true"]')?.focus();
 }
 
-const statusParts = ["summary", "range", "reference", "warning", "message-label", "message", "explanation", "plot-note", "point", "uploads", "uploads-summary"];
-const mergedParts = ["merged-heading", "merged-summary", "merged-copies", "merged-gap", "merged-conflicts", "merged-conflict-why", "merged-message"];
-const areas = ["download-area", "plot-area", "table-area", "uploads-box", "merged"];
-const links = ["download", "download-sheet", "merged-download", "merged-download-sheet", "download-end"];
+function showSeveral(t, result, shown) {
+  setText(byId("summary"), t.merge.several(result.uploads.length));
+  showUploads(t, result.uploads, headings);
+  showMerge(t, result.merge, result.views, shown, showOne, sheetTexts);
+}
 
-function showResult(t, result) {
+// A folder's files that are not uploads, by their paths within it.
+function showSkipped(t, skipped) {
+  if (!skipped?.length) return;
+  setText(byId("skipped-label"), t.folder.skipped(skipped.length));
+  fillList(byId("skipped"), skipped.map((name) => [{ name }]));
+}
+
+const statusParts = ["summary", "range", "reference", "warning", "message-label", "message", "explanation", "skipped-label", "skipped", "plot-note", "point", "uploads", "uploads-summary"];
+const mergedParts = ["merged-heading", "merged-summary", "merged-copies", "merged-gap", "merged-conflicts", "merged-conflict-why", "merged-message", "merged-empty", "series"];
+const areas = ["download-area", "plot-area", "table-area", "uploads-box", "merged"];
+const links = ["download", "download-sheet", "merged-download", "merged-download-sheet", "download-end", "archive-download"];
+
+function showResult(t, result, shown) {
   for (const id of [...statusParts, ...mergedParts]) byId(id).replaceChildren();
   for (const id of areas) byId(id).hidden = true;
   for (const id of links) {
     withdraw(byId(id));
     byId(id).hidden = true;
   }
-  for (const key of ["merge", "gap"]) delete byId("merged").dataset[key];
+  for (const key of ["merge", "gap", "series", "dated"]) delete byId("merged").dataset[key];
+  showSkipped(t, result.skipped);
   if (result.kind === "waiting") setText(byId("summary"), t.waiting);
+  if (result.kind === "nothing") setText(byId("summary"), t.folder.none);
   if (result.kind === "working") setText(byId("summary"), result.count > 1 ? t.merge.working(result.count) : t.working(result.name));
   if (result.kind === "done") showDone(t, result);
   if (result.kind === "failed") showRefused(t, result);
   if (result.kind === "unread") showUnread(t, result);
-  if (result.kind === "several") showSeveral(t, result);
-  const series = seriesOf(result);
+  if (result.kind === "several") showSeveral(t, result, shown);
+  const series = seriesOf(result, shown);
   if (!series) return;
   const [csv, sheet] = result.kind === "several" ? ["merged-download", "merged-download-sheet"] : ["download", "download-sheet"];
-  showSeries(t, series, byId(csv), byId(sheet));
+  showSeries(t, series, byId(csv), byId(sheet), result.views?.length > 1);
 }
 
 const stepButtons = [...document.querySelectorAll("button[data-step]")];
@@ -187,21 +214,23 @@ function step(direction) {
   if (view !== state.view) update({ view });
 }
 
-const pageStates = { waiting: "ready", working: "working", done: "done", several: "done", failed: "failed", unread: "failed" };
+const pageStates = { waiting: "ready", working: "working", done: "done", several: "done", failed: "failed", unread: "failed", nothing: "failed" };
 
 function render(s) {
   const t = texts[s.language];
   const languageChanged = drawn.language !== s.language;
-  const resultChanged = drawn.result !== s.result;
+  // Another series shown is, for the table and the plot, another result.
+  const resultChanged = drawn.result !== s.result || drawn.shown !== s.shown;
   if (languageChanged) showLanguage(t, s.language);
-  if (languageChanged || resultChanged) showResult(t, s.result);
-  const series = seriesOf(s.result);
+  if (languageChanged || resultChanged) showResult(t, s.result, s.shown);
+  const series = seriesOf(s.result, s.shown);
   let before = drawn.selected ?? -1;
   if (resultChanged) {
     before = -1;
-    if (series) fillTable(table, series.rows, series.gaps, t.gapRow);
+    if (series) fillTable(table, series.rows, series.gaps, t);
     else emptyTable(table);
-  } else if (languageChanged && series) tellGaps(table, t.gapRow);
+    byId("legend-dated").hidden = !series?.rows.some((row) => row.dated);
+  } else if (languageChanged && series) tellMarks(table, t);
   const replot = languageChanged || resultChanged || drawn.view !== s.view || drawn.width !== s.width;
   if (!series) plotted = null;
   else if (replot) {
@@ -235,20 +264,77 @@ function dropped() {
   root.dataset.dropped = String(Number(root.dataset.dropped ?? 0) + 1);
 }
 
-function whenChosen(list, folders = []) {
-  const files = [...(list || [])];
-  if (files.length === 0) return;
+// A choice: { entries: [{ file, folder, path? }], skipped }, or the promise of one (a folder
+// dropped is read as it is walked). It replaces every choice before it.
+function whenChosen(choosing, count, name) {
+  if (count === 0) return;
   const choice = state.choice + 1;
   // A new choice opens on the whole of its own newest readings, nothing chosen.
-  update({ choice, result: { kind: "working", count: files.length, name: files[0].name }, selected: -1, view: { span: state.view.span, window: undefined } });
-  const entries = files.map((file, index) => ({ file, folder: folders[index] === true }));
-  convertChoice(converter, entries).then((result) => {
-    if (state.choice === choice) update({ result });
-    else dropped();
-  });
+  update({ choice, result: { kind: "working", count, name }, shown: 0, selected: -1, view: { span: state.view.span, window: undefined } });
+  Promise.resolve(choosing)
+    .then(({ entries, skipped }) => convertChoice(converter, entries, skipped))
+    .then((result) => {
+      if (state.choice === choice) update({ result });
+      else dropped();
+    });
 }
 
-byId("file").addEventListener("change", (event) => whenChosen(event.target.files));
+const inputs = ["file", "folder"].map(byId);
+// A choice on one input empties the other, which would otherwise still name what it held.
+function forgetOthers(kept) {
+  for (const input of inputs) if (input !== kept) input.value = "";
+}
+
+byId("file").addEventListener("change", (event) => {
+  forgetOthers(event.target);
+  const files = [...event.target.files];
+  whenChosen({ entries: files.map((file) => ({ file, folder: false })), skipped: [] }, files.length, files[0]?.name);
+});
+byId("folder").addEventListener("change", (event) => {
+  forgetOthers(event.target);
+  const files = [...event.target.files];
+  const choice = folderChoice(files.map((file) => ({ file, path: withinFolder(file.webkitRelativePath || file.name) })));
+  // An empty folder is a choice too: of no upload, which the page tells.
+  whenChosen(choice, Math.max(files.length, 1), files[0] ? withinFolder(files[0].webkitRelativePath) : "");
+});
+
+// A dropped folder's files, by their paths from the folder dropped; the folder's own entries
+// read in batches until one comes back empty, as the browser gives them.
+async function filesUnder(entry) {
+  if (entry.isFile) return [{ file: await new Promise((resolve, reject) => entry.file(resolve, reject)), path: entry.fullPath.replace(/^\//, "") }];
+  const reader = entry.createReader();
+  const found = [];
+  for (;;) {
+    const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+    if (batch.length === 0) break;
+    for (const inner of batch) found.push(...(await filesUnder(inner)));
+  }
+  return found;
+}
+
+// What a drop holds: its files as they are, and its folders' uploads, each by its path from
+// what was dropped (within the folder, when one folder alone is dropped). A folder the browser
+// won't open (a page opened from a file, in some browsers) is told as such.
+async function dropChoice(items) {
+  const entries = [];
+  const skipped = [];
+  const alone = items.length === 1;
+  for (const { file, entry } of items) {
+    if (!entry?.isDirectory) {
+      entries.push({ file, folder: false });
+      continue;
+    }
+    try {
+      const found = (await filesUnder(entry)).map((one) => ({ ...one, path: alone ? withinFolder(one.path) : one.path }));
+      const choice = folderChoice(found);
+      entries.push(...choice.entries);
+      skipped.push(...choice.skipped);
+    } catch {
+      entries.push({ file, failure: readFailures.folder });
+    }
+  }
+  return { entries, skipped };
+}
 // The whole page takes a drop, not only the marked area, so that a near miss doesn't open
 // the file in the browser instead.
 document.addEventListener("dragover", (event) => {
@@ -258,14 +344,16 @@ document.addEventListener("dragover", (event) => {
 document.addEventListener("dragleave", () => byId("drop").classList.remove("dragging"));
 document.addEventListener("drop", (event) => {
   event.preventDefault();
-  // The input would otherwise still name the file chosen before.
-  byId("file").value = "";
+  // The inputs would otherwise still name what was chosen before.
+  forgetOthers(null);
   byId("drop").classList.remove("dragging");
   const transfer = event.dataTransfer;
   if (!transfer) return;
   // Only the drop itself can tell a folder from a file, and only while it is handled.
-  const folders = [...transfer.items].filter((item) => item.kind === "file").map((item) => item.webkitGetAsEntry?.()?.isDirectory === true);
-  whenChosen(transfer.files, folders);
+  const files = [...transfer.files];
+  const entries = [...transfer.items].filter((item) => item.kind === "file").map((item) => item.webkitGetAsEntry?.() ?? null);
+  const items = files.map((file, index) => ({ file, entry: entries[index] }));
+  whenChosen(dropChoice(items), files.length, files[0]?.name);
 });
 
 for (const button of document.querySelectorAll("[data-language]"))

@@ -309,9 +309,11 @@ export function drawPlot(svg, rows, t, width, view) {
   if (trace) svgElement("path", { class: "trace", d: trace }, svg);
   for (const index of shown) {
     const { x, y: top } = place(index);
-    // No code: a hollow diamond, apart from the readings that have one.
-    if (rows[index].code) svgElement("circle", { cx: x, cy: top, r: 3, class: "point", "data-row": index }, svg);
-    else svgElement("path", { d: `M${x} ${top - 5}l5 5l-5 5l-5 -5z`, class: "point no-code", "data-row": index }, svg);
+    // No code: a hollow diamond, apart from the readings that have one; a reading dated from
+    // the readings either side drawn hollow and broken, apart from the printed ones.
+    const dated = rows[index].dated ? " dated" : "";
+    if (rows[index].code) svgElement("circle", { cx: x, cy: top, r: 3, class: `point${dated}`, "data-row": index }, svg);
+    else svgElement("path", { d: `M${x} ${top - 5}l5 5l-5 5l-5 -5z`, class: `point no-code${dated}`, "data-row": index }, svg);
     result.points.set(index, { x, y: top });
   }
   result.cursor = svgElement("circle", { r: 7, class: "cursor", visibility: "hidden" }, svg);

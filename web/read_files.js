@@ -3,7 +3,7 @@
 // merge of several. The rows are always the program's own: they are read back and never dated
 // here.
 import { referenceDate, referenceFields } from "./log.js";
-import { mergedCsv, mergeUploads } from "./merge.js";
+import { mergedCsv, mergeSeries } from "./merge.js";
 import { readRows } from "./rows.js";
 import { logReadLimit, runZurvodat } from "./run.js";
 
@@ -11,7 +11,7 @@ import { logReadLimit, runZurvodat } from "./run.js";
 // a file not there (a folder set on the input is no file either, and the browser tells the two
 // alike), a file changed since it was chosen, or any other failure. A run of the module that
 // stopped without the program's answer is told as the last: the program said nothing of it.
-export const readFailures = { missing: "missing", changed: "changed", unreadable: "unreadable" };
+export const readFailures = { missing: "missing", changed: "changed", unreadable: "unreadable", folder: "folder" };
 const failureOfError = { NotFoundError: readFailures.missing, NotReadableError: readFailures.changed };
 
 export function readFailureOf(error) {
@@ -21,7 +21,10 @@ export function readFailureOf(error) {
 // Each file's name as the page shows it: its path where the input gives one (a folder chosen
 // whole), else its name; names still alike numbered, each number one no other file has.
 export function uniqueNames(files) {
-  const names = files.map((file) => file.webkitRelativePath || file.name);
+  return uniqueOf(files.map((file) => file.webkitRelativePath || file.name));
+}
+
+function uniqueOf(names) {
   const count = new Map();
   for (const name of names) count.set(name, (count.get(name) ?? 0) + 1);
   const taken = new Set(names.filter((name) => count.get(name) === 1));
@@ -56,8 +59,10 @@ export function convertContent(converter, name, content) {
 }
 
 // A chosen entry's content: a folder (which only a drop can tell) as a folder, so that the
-// program says what it says of one; a file's first bytes, or why they could not be read.
-async function contentOf({ file, folder }) {
+// program says what it says of one; a file's first bytes, or why they could not be read (a
+// dropped folder the browser would not open: `failure` already).
+async function contentOf({ file, folder, failure }) {
+  if (failure) return { failure };
   if (folder) return { folder: true };
   try {
     return { bytes: new Uint8Array(await file.slice(0, logReadLimit).arrayBuffer()), size: file.size };
@@ -72,18 +77,63 @@ async function convertEntry(converter, entry, name) {
   return convertContent(converter, name, content);
 }
 
-// The uploads merged, when at least two of them were converted.
-export function mergeOf(uploads) {
-  const converted = uploads.filter((upload) => upload.kind === "done");
-  const merge = converted.length < 2 ? { kind: "refused", reason: "tooFew" } : mergeUploads(converted);
-  const rows = merge.kind === "merged" ? merge.rows : [];
-  return { kind: "several", uploads, merge, rows, out: () => new TextEncoder().encode(mergedCsv(rows)) };
+// A folder's files: those whose name ends in .dat, in any letter case, are uploads; the others
+// are skipped. Each as { file, path }, its path within the folder.
+const uploadName = /\.dat$/i;
+
+export function folderChoice(files) {
+  const chosen = [];
+  const skipped = [];
+  for (const entry of files) (uploadName.test(entry.path) ? chosen : skipped).push(entry);
+  return { entries: chosen.map((entry) => ({ ...entry, folder: false })), skipped: skipped.map((entry) => entry.path) };
 }
 
-// The result of a choice (entries: { file, folder }): one file's own, or every file's and
-// their merge.
-export async function convertChoice(converter, entries) {
-  const names = uniqueNames(entries.map((entry) => entry.file));
+// A path within the folder chosen: the browser's path of a file without the folder's own name.
+export const withinFolder = (relative) => relative.replace(/^[^/]*\//, "");
+
+// The rows a series shows, in the device's order: the printed ones, and those dated from the
+// readings either side marked dated; and its gaps, the runs of readings still undated, each
+// after the row before it.
+export function seriesRows(readings) {
+  const rows = [];
+  const gaps = [];
+  for (const reading of readings) {
+    if (reading.row) {
+      rows.push(reading.dated ? { ...reading.row, dated: true } : reading.row);
+      continue;
+    }
+    const last = gaps.at(-1);
+    if (last && last.after === rows.length - 1) ++last.readings;
+    else gaps.push({ after: rows.length - 1, readings: 1 });
+  }
+  return { rows, gaps };
+}
+
+// A series as the page shows it: its rows and gaps, and its CSV, the printed rows as printed.
+function seriesView(series) {
+  const { rows, gaps } = seriesRows(series.readings);
+  const csv = mergedCsv(series.rows);
+  return { series, rows, gaps, merged: true, out: () => new TextEncoder().encode(csv) };
+}
+
+// The uploads merged, one series for each device's uploads that the bytes tie together, when at
+// least two of them were converted.
+export function mergeOf(uploads) {
+  const converted = uploads.filter((upload) => upload.kind === "done");
+  if (converted.length < 2) return { kind: "several", uploads, merge: { kind: "refused", reason: "tooFew" }, views: [] };
+  const merged = mergeSeries(converted);
+  if (merged.refused) return { kind: "several", uploads, merge: merged.refused, views: [] };
+  const rows = merged.series.length === 1 ? merged.series[0].rows : [];
+  return { kind: "several", uploads, merge: { kind: "merged", ...merged, rows }, views: merged.series.map(seriesView) };
+}
+
+// The result of a choice (entries: { file, folder, path? }, path a folder's file's path within
+// it; skipped: the paths of a folder's files that are not uploads): one file's own, or every
+// file's and their merge. A folder with no upload is told as such.
+export async function convertChoice(converter, entries, skipped = []) {
+  if (entries.length === 0) return { kind: "nothing", skipped };
+  const names = uniqueOf(entries.map((entry) => entry.path ?? (entry.file.webkitRelativePath || entry.file.name)));
   const uploads = await Promise.all(entries.map((entry, index) => convertEntry(converter, entry, names[index])));
-  return uploads.length === 1 ? uploads[0] : mergeOf(uploads);
+  const result = uploads.length === 1 ? uploads[0] : mergeOf(uploads);
+  return { ...result, skipped };
 }

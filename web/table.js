@@ -18,43 +18,56 @@ function cell(line, text, attributes = {}) {
   return td;
 }
 
-// gaps: [{ after: the reading's index, readings }]; gapText(readings) tells one.
-export function fillTable(table, rows, gaps, gapText) {
+// gaps: [{ after: the reading's index, readings }]; t: the page's texts, its gapRow(readings)
+// telling one. Rows dated from the readings either side ({ dated: true }) are marked, in a
+// fourth column that the table has only when some row is dated.
+export function fillTable(table, rows, gaps, t) {
   const fragment = document.createDocumentFragment();
   const gapAfter = new Map(gaps.map((gap) => [gap.after, gap.readings]));
   const long = rows.length > longSeries;
+  const dating = rows.some((row) => row.dated);
   lines = rows.map((row, index) => {
     const line = document.createElement("tr");
     line.tabIndex = index === 0 ? 0 : -1;
     line.dataset.index = String(index);
-    if (row.when === null) line.className = "off-calendar";
+    if (row.when === null) line.classList.add("off-calendar");
+    if (row.dated) line.classList.add("dated");
     const texts = [row.time, row.code, String(row.level)];
     for (const text of texts) cell(line, text);
+    if (dating) cell(line, row.dated ? t.datingMark : "", { class: "dating" });
     // A line out of sight is not laid out, and its cells are then hidden from screen readers:
     // the line itself names them.
-    if (long) line.setAttribute("aria-label", texts.filter(Boolean).join(", "));
+    if (long) line.setAttribute("aria-label", [...texts, row.dated ? t.datingMark : ""].filter(Boolean).join(", "));
     fragment.appendChild(line);
     if (gapAfter.has(index)) {
       const gap = document.createElement("tr");
       gap.className = "gap";
       gap.dataset.readings = String(gapAfter.get(index));
-      cell(gap, "", { colspan: "3" });
+      cell(gap, "", { colspan: String(dating ? 4 : 3) });
       fragment.appendChild(gap);
     }
     return line;
   });
   table.classList.toggle("long", long);
+  table.classList.toggle("dating", dating);
+  table.querySelector("#dating-column").hidden = !dating;
   table.tBodies[0].replaceChildren(fragment);
-  tellGaps(table, gapText);
+  tellMarks(table, t);
 }
 
-// The gaps' lines in the page's language.
-export function tellGaps(table, gapText) {
-  for (const gap of table.tBodies[0].querySelectorAll("tr.gap")) setText(gap.cells[0], gapText(Number(gap.dataset.readings)));
+// The gaps' lines and the dated rows' marks in the page's language.
+export function tellMarks(table, t) {
+  const body = table.tBodies[0];
+  for (const gap of body.querySelectorAll("tr.gap")) setText(gap.cells[0], t.gapRow(Number(gap.dataset.readings)));
+  for (const mark of body.querySelectorAll("td.dating")) if (mark.textContent) setText(mark, t.datingMark);
+  if (!table.classList.contains("long")) return;
+  for (const line of body.querySelectorAll("tr.dated")) line.setAttribute("aria-label", [...line.cells].slice(0, 3).map((td) => td.textContent).filter(Boolean).concat(t.datingMark).join(", "));
 }
 
 export function emptyTable(table) {
   lines = [];
+  table.classList.remove("dating");
+  table.querySelector("#dating-column").hidden = true;
   table.tBodies[0].replaceChildren();
 }
 

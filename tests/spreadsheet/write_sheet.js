@@ -51,14 +51,9 @@ const changed = (name, change) => parts.map((part) => (part.name === name ? { ..
 output("codes_as_numbers.xlsx", zipParts(changed("xl/worksheets/sheet1.xml", asNumbers)));
 output("unaligned.xlsx", zipParts(changed("xl/styles.xml", (xml) => xml.replace(/<alignment [^>]*\/>/g, ""))));
 
-// The archive's own texts in Japanese, as the page is to give them beside the headings.
-const dating = { heading: "日付の補完", mark: "前後の記録から日付を補った" };
-const archiveTexts = {
-  headings,
-  dating,
-  listName: "系列の一覧",
-  listHeadings: ["系列", "ファイル数", "記録数", "抜け（ファイルに日付のない記録）", "うち日付を補った記録"],
-};
+// The archive's own texts in Japanese, as the page gives them beside the headings.
+const dating = { heading: t.datingHeading, mark: t.datingMark };
+const archiveTexts = { headings, dating, listName: t.archiveList, listHeadings: t.archiveHeadings };
 const everyOtherDated = rows.map((row, index) => (index % 2 ? { ...row, dated: true } : row));
 const datedCount = rows.length >> 1;
 const series = [

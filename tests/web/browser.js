@@ -73,6 +73,14 @@ export async function choose(page, files) {
   await input.uploadFile(...files);
 }
 
+// Sets a folder on the page's folder input, as a user's choice of one does: the browser takes
+// in every file under it.
+export async function chooseFolder(page, folder) {
+  await page.evaluate(() => { document.documentElement.dataset.state = "chosen"; });
+  const input = await page.$("input[type=file][webkitdirectory]");
+  await input.uploadFile(folder);
+}
+
 // Drops files (or folders) on the drop area, as a drag from the desktop does.
 export async function drop(page, session, files) {
   await page.evaluate(() => { document.documentElement.dataset.state = "chosen"; });
@@ -86,8 +94,9 @@ export async function drop(page, session, files) {
 
 export const sheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
 
-// What the page shows for a file, by its contract: the state, the message, the table's rows,
-// the reference date, the warning and the downloads (the bytes each gives when used).
+// What the page shows for a file, by its contract: the state, the message, the table's printed
+// rows and apart from them those dated from the readings either side, the reference date, the
+// warning and the downloads (the bytes each gives when used).
 export async function result(page, what) {
   await waitFor(page, () => ["done", "failed"].includes(document.documentElement?.dataset.state), what);
   const shown = await page.evaluate(() => {
@@ -100,13 +109,15 @@ export async function result(page, what) {
       state: document.documentElement.dataset.state,
       message: document.getElementById("message").textContent,
       summary: document.getElementById("summary").textContent,
-      rows: [...document.querySelectorAll("#rows tbody tr:not(.gap)")].map((tr) => [...tr.cells].map((td) => td.textContent)),
+      rows: [...document.querySelectorAll("#rows tbody tr:not(.gap):not(.dated)")].map((tr) => [...tr.cells].slice(0, 3).map((td) => td.textContent)),
+      dated: [...document.querySelectorAll("#rows tbody tr.dated")].map((tr) => [...tr.cells].map((td) => td.textContent)),
       reference: document.getElementById("reference").textContent,
       backwards: document.querySelectorAll("[data-warning=backwards]").length,
       warning: document.querySelector("[data-warning=backwards]")?.textContent ?? "",
       download: link("download"),
       sheet: link("download-sheet"),
-      inputs: document.querySelectorAll('input[type="file"]').length,
+      inputs: document.querySelectorAll('input[type="file"]:not([webkitdirectory])').length,
+      folders: document.querySelectorAll("input[type=file][webkitdirectory]").length,
     };
   });
   shown.download.bytes = await linkBytes(page, "#download", "text/csv");

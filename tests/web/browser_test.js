@@ -14,9 +14,11 @@ import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
+import { mergedCsv } from "../../web/merge.js";
 import { convertContent, mergeOf } from "../../web/read_files.js";
+import { archiveOf, seriesSheetName } from "../../web/sheet.js";
 import { texts } from "../../web/texts.js";
-import { choose, drop, launch, linkBytes, load, openPage, result, waitFor, within } from "./browser.js";
+import { choose, chooseFolder, drop, launch, linkBytes, load, openPage, result, sheetType, waitFor, within } from "./browser.js";
 import { Device } from "./device.js";
 import { reporter } from "./report.js";
 import { generator } from "./seeded.js";
@@ -112,7 +114,7 @@ function compare(got, expected) {
     if (!got.reference.includes(date)) problems.push(`reference ${JSON.stringify(got.reference)} without ${date}`);
   }
   if (got.backwards !== (stepsBack(rows) ? 1 : 0)) problems.push(`${got.backwards} backwards warnings`);
-  if (got.inputs !== 1) problems.push(`${got.inputs} file inputs`);
+  if (got.inputs !== 1 || got.folders !== 1) problems.push(`${got.inputs} file inputs, ${got.folders} folder inputs`);
   return problems;
 }
 
@@ -164,13 +166,25 @@ async function mergeShown(page, what) {
   const shown = await result(page, what);
   await plotSettled(page);
   shown.mergedBytes = await linkBytes(page, "#merged-download", "text/csv");
+  const items = await page.evaluate(() => [...document.querySelectorAll("[data-series-index]")].map((item) => ({
+    ...item.dataset, name: item.querySelector("h4").textContent, apart: item.querySelector(".series-apart")?.textContent ?? null,
+  })));
+  for (const item of items) {
+    const within = `[data-series-index="${item.seriesIndex}"]`;
+    item.csv = await linkBytes(page, `${within} a[data-download=csv]`, "text/csv");
+    item.sheet = await linkBytes(page, `${within} a[data-download=xlsx]`, sheetType);
+  }
   return {
     ...shown,
+    items,
+    archive: await linkBytes(page, "#archive-download", sheetType),
     ...(await page.evaluate(() => {
       const merged = document.getElementById("merged");
       const download = document.getElementById("merged-download");
       return {
-        merge: merged.dataset.merge, gap: merged.dataset.gap, mergeMessage: document.getElementById("merged-message").textContent,
+        merge: merged.dataset.merge, gap: merged.dataset.gap, series: merged.dataset.series, datedCount: merged.dataset.dated,
+        mergeMessage: document.getElementById("merged-message").textContent,
+        empty: [...document.querySelectorAll("#merged-empty li")].map((item) => item.textContent),
         merged: { name: download.getAttribute("download"), shown: download.getClientRects().length > 0 },
         uploads: document.querySelectorAll("#uploads > li").length,
         multiple: document.querySelectorAll("input[type=file][multiple]").length,
@@ -179,11 +193,40 @@ async function mergeShown(page, what) {
   };
 }
 
+// Why a series is apart from the ones before it, as the page tells it.
+const apartText = (t, apart) => plain([t.merge.apart, t.sentenceGap, ...t.merge.reasons[apart.reason](apart.upload, apart.other, apart)]);
+
+// Uploads that the bytes tie in no one order are series of their own, each apart for a reason;
+// only a pair that fits both ways round refuses the merge. What the page shows of them against
+// its own modules' merge under node, and the scenario's upload told apart for its reason.
+function apartProblems(got, scenario) {
+  const problems = [];
+  const { merge, views } = mergedInNode(scenario);
+  if (merge.kind === "refused") {
+    if (got.merge !== "refused" || !got.mergeMessage.includes(merge.upload)) problems.push(`merge ${got.merge}, not refused naming ${merge.upload}: ${got.mergeMessage}`);
+    return problems;
+  }
+  if (got.merge !== "done" || got.series !== String(views.length)) problems.push(`merge ${got.merge}, ${got.series} series, not ${views.length}`);
+  const aparts = views.map(({ series }) => (series.apart ? apartText(texts.ja, series.apart) : null));
+  if (JSON.stringify(got.items.map((item) => item.apart)) !== JSON.stringify(aparts)) problems.push(`apart as ${JSON.stringify(got.items.map((item) => item.apart))}`);
+  // The upload the scenario names is one of a pair told apart (the later series' first, or
+  // the one it is told against where the scenario's upload came first).
+  const told = views.find(({ series }) => series.apart && [series.apart.upload, series.apart.other].includes(scenario.upload));
+  if (views.length > 1 && told?.series.apart.reason !== scenario.reason) problems.push(`${scenario.upload} not apart for ${scenario.reason}`);
+  const empty = merge.empty.map((name) => plain(texts.ja.merge.empty(name)));
+  if (JSON.stringify(got.empty) !== JSON.stringify(empty)) problems.push(`empty uploads told as ${JSON.stringify(got.empty)}`);
+  views.forEach((view, index) => {
+    if (!got.items[index]?.csv?.equals(Buffer.from(mergedCsv(view.series.rows), "latin1"))) problems.push(`series ${index + 1}'s CSV differs`);
+  });
+  return problems;
+}
+
 function mergeProblems(got, scenario) {
   const problems = [];
   if (got.multiple !== 1) problems.push("no input that takes several files");
-  if (got.merge !== scenario.merge) problems.push(`merge ${got.merge}: ${got.mergeMessage}`);
   if (got.uploads !== scenario.files.length) problems.push(`${got.uploads} results for ${scenario.files.length} files`);
+  if (scenario.merge === "refused") return [...problems, ...apartProblems(got, scenario)];
+  if (got.merge !== scenario.merge) problems.push(`merge ${got.merge}: ${got.mergeMessage}`);
   if (scenario.merge === "done") {
     const csv = fs.readFileSync(path.join(mergeDir, scenario.csv));
     if (got.gap !== String(scenario.gap)) problems.push(`gap ${got.gap}, not ${scenario.gap}`);
@@ -291,10 +334,13 @@ function setUp() {
   shared.random = randomLogs();
   shared.scenarios = JSON.parse(fs.readFileSync(path.join(mergeDir, "index.json"), "utf8"));
   if (shared.scenarios.length === 0) throw new Error(`no merge scenarios in ${mergeDir}`);
+  shared.series = JSON.parse(fs.readFileSync(path.join(seriesDir, "index.json"), "utf8"));
   shared.weekly = weeklyUploads();
 }
 
 const scenario = (id) => shared.scenarios.find((s) => s.scenario === id);
+const seriesDir = path.join(mergeDir, "series");
+const seriesScenario = (id) => shared.series.find((s) => s.scenario === id);
 const filesOf = (s) => s.files.map((file) => path.join(mergeDir, s.scenario, file));
 const fileIn = (...parts) => {
   const file = path.join(work, "files", ...parts);
@@ -392,12 +438,15 @@ test("a long name without blanks wraps", async ({ page, expect }) => {
   expect("no wider than the window", width[0] <= width[1], `the page is ${width[0]} px in ${width[1]}`);
 });
 
-test("a folder dropped is told as the program tells one", async ({ page, session, expect }) => {
-  const folder = fileIn("a folder", "x");
-  await drop(page, session, [path.dirname(folder)]);
+test("a folder dropped on the page opened from disk: read, or told in the page's words", async ({ page, session, expect }) => {
+  const folder = path.dirname(fileIn("a folder", "notes.txt"));
+  fs.writeFileSync(path.join(folder, "notes.txt"), "not a log");
+  await drop(page, session, [folder]);
   const shown = await result(page, "the dropped folder");
-  const explanation = await page.evaluate(() => document.getElementById("explanation").textContent);
-  expect("the program's words", shown.state === "failed" && shown.message === "zurvo.dat: Is a directory" && explanation === texts.ja.explain["Is a directory"], `shown ${shown.message} / ${explanation}`);
+  const [explanation, skipped] = await page.evaluate(() => [document.getElementById("explanation").textContent, document.getElementById("skipped").textContent]);
+  // A browser that opens a dropped folder on a page from disk reads it; one that won't says so.
+  const told = explanation === texts.ja.unread.folder || (shown.summary === texts.ja.folder.none && skipped === "notes.txt");
+  expect("the page's words", shown.state === "failed" && shown.message === "" && told, `shown ${shown.summary} / ${explanation} / ${skipped}`);
 });
 
 // The page's words for a file it could not read, and no words of the program's or the
@@ -531,23 +580,24 @@ test("merge: each file's own dates", async ({ page, expect }) => {
   expect("within the merge", shown.every((range) => range.includes("/")) && shown.some((range) => range.startsWith(plain(texts.ja.range(first, "")).trim().slice(0, 10))), `${first}..${last}: ${JSON.stringify(shown)}`);
 });
 
-// A scenario's merge as the page's own modules make it, under node.
-function mergedInNode(s) {
+// A scenario's merge as the page's own modules make it, under node: the merge and each series'
+// view. A series scenario's files are named by their paths within its folder.
+function mergedInNode(s, dir = mergeDir) {
   const converter = new WebAssembly.Module(fs.readFileSync(path.join(path.dirname(path.resolve(pageFile)), "zurvodat.wasm")));
-  return mergeOf(filesOf(s).map((file) => {
-    const bytes = new Uint8Array(fs.readFileSync(file));
-    return convertContent(converter, path.basename(file), { bytes, size: bytes.length });
-  })).merge;
+  return mergeOf(s.files.map((name) => {
+    const bytes = new Uint8Array(fs.readFileSync(path.join(dir, s.scenario, name)));
+    return convertContent(converter, dir === mergeDir ? path.basename(name) : name, { bytes, size: bytes.length });
+  }));
 }
 
-test("merge: a cleared device's refusal tells what the later upload holds", async ({ page, expect }) => {
+test("merge: a cleared device's series apart, told with what the later upload holds", async ({ page, expect }) => {
   const s = scenario("cleared");
   await choose(page, filesOf(s));
   const got = await mergeShown(page, "the cleared device");
-  const merge = mergedInNode(s);
-  const m = texts.ja.merge;
-  const told = plain([...m.refused(merge.upload), texts.ja.sentenceGap, ...m.reasons.cleared(merge.upload, merge.other, merge)]);
-  expect("the reason", merge.reason === "cleared" && got.mergeMessage === told, `${merge.reason}: ${got.mergeMessage}`);
+  const { views } = mergedInNode(s);
+  const apart = views[1]?.series.apart;
+  const told = apart && plain([texts.ja.merge.apart, texts.ja.sentenceGap, ...texts.ja.merge.reasons.cleared(apart.upload, apart.other, apart)]);
+  expect("the reason", apart?.reason === "cleared" && apart.held && got.items[1]?.apart === told, `${apart?.reason}: ${got.items[1]?.apart}`);
 });
 
 test("merge: a copy read the same counts once", async ({ page, expect }) => {
@@ -599,19 +649,165 @@ test("the span steps back and forth, by button and by key", async ({ page, expec
   expect("no steps for the whole series", await hidden(), "the steps are shown");
 });
 
-test("merge: the gap marked in the table and the plot", async ({ page, expect }) => {
-  const s = scenario("month-apart");
-  await choose(page, filesOf(s));
-  await mergeShown(page, "the merge with a gap");
+test("merge: the readings left undated marked in the table and the plot", async ({ page, expect }) => {
+  const s = seriesScenario("idle-month");
+  await chooseFolder(page, path.join(seriesDir, s.scenario));
+  const got = await mergeShown(page, "the merge with readings left undated");
+  const undated = Number(got.gap) - Number(got.datedCount);
+  expect("some of the gap undated", undated > 0 && got.gap === String(s.series[0].gap), `gap ${got.gap}, ${got.datedCount} dated`);
   const marks = await page.evaluate(() => [...document.querySelectorAll("#rows tbody tr.gap")].map((line) => ({
     before: line.previousElementSibling?.dataset.index, after: line.nextElementSibling?.dataset.index, text: line.textContent,
   })));
   expect("a line between the readings around the gap", marks.length > 0 && marks.every((mark) => Number(mark.after) === Number(mark.before) + 1), JSON.stringify(marks));
   const told = marks.map((mark) => mark.text);
   const total = told.reduce((sum, text) => sum + Number(text.match(/\d+/)[0]), 0);
-  expect("the lines count the gap", total === s.gap && told.every((text) => text === texts.ja.gapRow(Number(text.match(/\d+/)[0]))), `${total} of ${s.gap}: ${JSON.stringify(told)}`);
+  expect("the lines count the readings undated", total === undated && told.every((text) => text === texts.ja.gapRow(Number(text.match(/\d+/)[0]))), `${total} of ${undated}: ${JSON.stringify(told)}`);
   const bands = await page.evaluate(() => document.querySelectorAll("#plot rect.gap").length);
   expect("a band in the plot", bands === marks.length, `${bands} bands for ${marks.length} gaps`);
+});
+
+// The rows a series' CSV holds, and its first and last days as the page names them.
+const csvRows = (bytes) => expectedRows(bytes);
+const dayOf = (row) => row[0].split(" ")[0];
+const sameList = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+
+// What the table shows: the printed rows, and the dated rows' marks in the fourth column.
+const tableShown = (page) => page.evaluate(() => ({
+  dated: [...document.querySelectorAll("#rows tbody tr.dated")].map((tr) => tr.cells[3]?.textContent),
+  undatedMarks: [...document.querySelectorAll("#rows tbody tr:not(.dated):not(.gap)")].filter((tr) => tr.cells[3]?.textContent).length,
+  times: [...document.querySelectorAll("#rows tbody tr:not(.gap)")].map((tr) => tr.cells[0].textContent),
+  points: document.querySelectorAll("#plot .point.dated").length,
+  legend: document.getElementById("legend-dated").getClientRects().length > 0,
+}));
+
+// A sheet's cells in its fourth column, the heading's among them, as the stored bytes hold them.
+const fourthColumnCells = (sheet) => (sheet.toString("latin1").match(/<c r="D\d+"/g) ?? []).length;
+
+test("series: two devices' uploads in dated subfolders, through the folder input", async ({ page, expect }) => {
+  const s = seriesScenario("two-sites-monthly");
+  await chooseFolder(page, path.join(seriesDir, s.scenario));
+  const got = await mergeShown(page, "two devices' uploads");
+  const shown = await page.evaluate(() => ({
+    names: [...document.querySelectorAll("#uploads > li")].map((item) => item.querySelector("bdi").textContent),
+    skipped: [...document.querySelectorAll("#skipped li")].map((item) => item.textContent),
+    skippedLabel: document.getElementById("skipped-label").textContent,
+  }));
+  expect("each upload named by its path within the folder", sameList([...shown.names].sort(), [...s.files].sort()), JSON.stringify(shown.names));
+  const others = fs.readdirSync(path.join(seriesDir, s.scenario)).filter((name) => !fs.statSync(path.join(seriesDir, s.scenario, name)).isDirectory());
+  expect("the other files listed as skipped", sameList([...shown.skipped].sort(), others.sort()) && shown.skippedLabel === texts.ja.folder.skipped(others.length), JSON.stringify(shown));
+  expect("two series, not a refusal", got.merge === "done" && got.series === "2" && got.items.length === 2, `merge ${got.merge}, ${got.series} series: ${got.mergeMessage}`);
+  const { views } = mergedInNode(s, seriesDir);
+  const sum = (field) => got.items.reduce((total, item) => total + Number(item[field]), 0);
+  expect("the gap and the dated over every series", got.gap === String(sum("gap")) && got.datedCount === String(sum("dated")) && sum("dated") > 0, `gap ${got.gap}, dated ${got.datedCount}`);
+  for (const [index, expected] of s.series.entries()) {
+    const item = got.items[index] ?? {};
+    const csv = fs.readFileSync(path.join(seriesDir, expected.csv));
+    const rows = csvRows(csv);
+    const counts = [item.uploads, item.readings, item.gap].map(Number);
+    expect(`series ${index + 1}'s counts`, sameList(counts, [expected.uploads, expected.readings, expected.gap]), `${JSON.stringify(counts)}, not ${JSON.stringify(expected)}`);
+    // Uploads on the 10th of each month: most of what no upload printed is dated.
+    expect(`series ${index + 1}: most of the gap dated`, Number(item.dated) * 2 > expected.gap, `${item.dated} of ${expected.gap} dated`);
+    expect(`series ${index + 1}'s CSV: each reading once, as the earliest upload printed it`, item.csv?.equals(csv), `${item.csv?.length} bytes, not ${csv.length}`);
+    expect(`series ${index + 1}'s name`, item.name === texts.ja.merge.seriesName(index + 1, dayOf(rows[0]), dayOf(rows.at(-1)), expected.uploads), item.name);
+    expect(`series ${index + 1}'s sheet marks its dated readings`, item.sheet && fourthColumnCells(item.sheet) === Number(item.dated) + 1, `${item.sheet && fourthColumnCells(item.sheet)} cells for ${item.dated} dated`);
+    const apart = views[index].series.apart;
+    expect(`series ${index + 1}'s reason to be apart`, item.apart === (apart ? apartText(texts.ja, apart) : null) && (index === 0 || apart?.reason === "device"), item.apart);
+    if (index > 0) {
+      await page.click(`[data-series-index="${index + 1}"] button.show-series`);
+      const focused = await page.evaluate(() => document.activeElement.closest("[data-series-index]")?.dataset.seriesIndex);
+      expect(`series ${index + 1}'s button keeps the focus`, focused === String(index + 1), `focus in ${focused}`);
+    }
+    const table = await tableShown(page);
+    const printed = (await result(page, `series ${index + 1} shown`)).rows;
+    expect(`series ${index + 1} in the table`, sameList(printed, rows), `${printed.length} printed rows shown, not ${rows.length}`);
+    expect(`series ${index + 1}'s dated readings marked`, table.dated.length === Number(item.dated) && table.dated.every((mark) => mark === texts.ja.datingMark) && table.undatedMarks === 0 && table.points === table.dated.length && table.legend, JSON.stringify({ ...table, times: table.times.length }));
+    // The device's times never run backwards, and a dated reading lies between the ones around it.
+    expect(`series ${index + 1} in the device's order`, !stepsBack(table.times.map((time) => [time])), "a row steps back");
+  }
+  const ja = texts.ja;
+  const dating = { heading: ja.datingHeading, mark: ja.datingMark };
+  const archive = archiveOf(views.map(({ rows, series }) => ({ rows, uploads: series.uploads.length, readings: series.printed, gap: series.gap, dated: series.dated })), {
+    headings: [ja.columnTime, ja.columnCode, ja.columnLevel], dating, listName: ja.archiveList, listHeadings: ja.archiveHeadings,
+  });
+  const names = [ja.archiveList, ...views.map(({ rows }) => seriesSheetName(rows))];
+  const archiveText = got.archive?.toString("utf8") ?? "";
+  expect("the archive: a sheet listing the series, then one for each", got.archive?.equals(Buffer.from(archive)) && names.every((name) => archiveText.includes(`name="${name}`)), `${got.archive?.length} bytes; ${names.join(", ")}`);
+  await page.click('[data-series-index="1"] button.show-series');
+  await screenshot(page, "desktop", "desktop-ja-series.png");
+  await page.click('button[data-language="en"]');
+  const name = await page.evaluate(() => document.querySelector('[data-series-index="2"] h4').textContent);
+  const second = csvRows(fs.readFileSync(path.join(seriesDir, s.series[1].csv)));
+  expect("the series named in English", name === texts.en.merge.seriesName(2, dayOf(second[0]), dayOf(second.at(-1)), s.series[1].uploads), name);
+  await screenshot(page, "desktop", "desktop-en-series.png");
+  // A phone's screen is a fresh page, where the folder is chosen again.
+  await page.setViewport(screens.phone);
+  await chooseFolder(page, path.join(seriesDir, s.scenario));
+  await mergeShown(page, "two devices' uploads on a phone");
+  const overflow = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+  expect("no sideways scrolling at phone width", overflow[0] <= overflow[1], `${overflow[0]} px in ${overflow[1]}`);
+  const small = await smallTouchTargets(page);
+  expect("every control a finger's size", small.length === 0, small.join(", "));
+  await screenshot(page, "phone", "phone-en-series.png");
+});
+
+// The page served from loopback, where every browser opens a dropped folder.
+async function servedPage() {
+  const html = fs.readFileSync(pageFile);
+  const server = http.createServer((request, response) => {
+    response.setHeader("Content-Type", "text/html; charset=utf-8");
+    response.end(html);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return { server, url: `http://127.0.0.1:${server.address().port}/` };
+}
+
+test("series: a folder dropped is read whole, each upload by its path within it", async ({ page, session, expect }) => {
+  const { server, url } = await servedPage();
+  try {
+    await load(page, url, "the page from loopback");
+    const s = seriesScenario("weekly-cleared");
+    await drop(page, session, [path.join(seriesDir, s.scenario)]);
+    const got = await mergeShown(page, "the dropped folder");
+    const names = await page.evaluate(() => [...document.querySelectorAll("#uploads > li")].map((item) => item.querySelector("bdi").textContent));
+    expect("every upload, by its path", sameList([...names].sort(), [...new Set(s.files)].sort()), JSON.stringify(names));
+    expect("the series and the empty upload", got.series === String(s.series.length) && sameList(got.empty, s.empty.map((name) => plain(texts.ja.merge.empty(name)))), `${got.series} series, empty ${JSON.stringify(got.empty)}`);
+    for (const [index, expected] of s.series.entries())
+      expect(`series ${index + 1}'s CSV`, got.items[index]?.csv?.equals(fs.readFileSync(path.join(seriesDir, expected.csv))), "differs");
+  } finally {
+    server.close();
+  }
+});
+
+test("series: a folder with no upload told as such, its files listed", async ({ page, expect }) => {
+  const folder = path.dirname(fileIn("no uploads", "readme.txt"));
+  fs.writeFileSync(path.join(folder, "readme.txt"), "not a log");
+  await chooseFolder(page, folder);
+  const shown = await result(page, "the folder with no upload");
+  const skipped = await page.evaluate(() => [...document.querySelectorAll("#skipped li")].map((item) => item.textContent));
+  expect("no upload, the file skipped", shown.state === "failed" && shown.summary === texts.ja.folder.none && sameList(skipped, ["readme.txt"]), `${shown.state}: ${shown.summary}, ${JSON.stringify(skipped)}`);
+});
+
+test("series: every .dat in any letter case is an upload, and either input replaces the whole choice", async ({ page, expect }) => {
+  const s = seriesScenario("idle-month");
+  const [first, second] = s.files.map((name) => path.join(seriesDir, s.scenario, name));
+  const folder = path.dirname(path.dirname(fileIn("letters", "a", "x")));
+  fs.copyFileSync(first, fileIn("letters", "2027-01", "TELK.DAT"));
+  fs.copyFileSync(second, fileIn("letters", "2027-03", "telk.Dat"));
+  fs.writeFileSync(fileIn("letters", "2027-03", "telk.dat.txt"), "not a log");
+  await chooseFolder(page, folder);
+  const got = await mergeShown(page, "the folder of two uploads");
+  const names = await page.evaluate(() => [...document.querySelectorAll("#uploads > li bdi")].map((name) => name.textContent));
+  const skipped = await page.evaluate(() => [...document.querySelectorAll("#skipped li")].map((item) => item.textContent));
+  expect("both letter cases read, the other file skipped", sameList([...names].sort(), ["2027-01/TELK.DAT", "2027-03/telk.Dat"]) && sameList(skipped, ["2027-03/telk.dat.txt"]) && got.series === "1", `${JSON.stringify(names)}, skipped ${JSON.stringify(skipped)}`);
+  expect("one series: no list of series, and its own gap told", got.items.length === 1 && (await page.evaluate(() => document.getElementById("series").hidden)), `${got.items.length} items`);
+  await choose(page, [shared.example.file]);
+  const problems = compare(await result(page, "a file chosen after the folder"), shared.example);
+  const [files, folders] = await page.evaluate(() => ["file", "folder"].map((id) => document.getElementById(id).files.length));
+  expect("the file replaces the folder", problems.length === 0 && folders === 0 && files === 1, `${problems.join(", ")}; ${files} files, ${folders} in the folder input`);
+  await chooseFolder(page, folder);
+  await mergeShown(page, "the folder again");
+  const [filesAfter, uploads] = await page.evaluate(() => [document.getElementById("file").files.length, document.querySelectorAll("#uploads > li").length]);
+  expect("the folder replaces the file", filesAfter === 0 && uploads === 2, `${filesAfter} files, ${uploads} uploads`);
 });
 
 test("merge: downloads at the table's end and at the top give the merged series", async ({ page, expect }) => {

@@ -8,7 +8,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
-import { convertChoice, convertContent, mergeOf, readFailureOf, readFailures, uniqueNames } from "../../web/read_files.js";
+import { convertChoice, convertContent, folderChoice, mergeOf, readFailureOf, readFailures, seriesRows, uniqueNames, withinFolder } from "../../web/read_files.js";
 import { Device } from "./device.js";
 
 const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
@@ -30,6 +30,28 @@ test("names made unique, from the path where the input gives one", () => {
     assert.deepEqual(made, names, files.join(", "));
     assert.equal(new Set(made).size, made.length);
   }
+});
+
+test("a folder's uploads: every name ending in .dat in any letter case, by its path within the folder", () => {
+  const paths = ["2026-03/telk.dat", "2026-04/TELK.DAT", "site2/2026-04/zurvo.Dat", "notes.txt", "2026-03/telk.dat.bak", "dat", ".dat"];
+  const { entries, skipped } = folderChoice(paths.map((name) => ({ file: { name: path.basename(name) }, path: name })));
+  assert.deepEqual(entries.map((entry) => [entry.path, entry.folder]), [["2026-03/telk.dat", false], ["2026-04/TELK.DAT", false], ["site2/2026-04/zurvo.Dat", false], [".dat", false]]);
+  assert.deepEqual(skipped, ["notes.txt", "2026-03/telk.dat.bak", "dat"]);
+  const within = [["uploads/2026-03/telk.dat", "2026-03/telk.dat"], ["uploads/telk.dat", "telk.dat"], ["telk.dat", "telk.dat"]];
+  for (const [relative, expected] of within) assert.equal(withinFolder(relative), expected, relative);
+});
+
+test("a series' rows: the printed and the dated in the device's order, each undated run one gap", () => {
+  const printed = (time) => ({ dated: false, row: { time }, upload: "a.dat" });
+  const dated = (time) => ({ dated: true, row: { time } });
+  const undated = { dated: false, row: null, stamp: [1, 0, 0, 0] };
+  const { rows, gaps } = seriesRows([printed("a"), undated, undated, dated("b"), undated, printed("c"), dated("d"), printed("e")]);
+  assert.deepEqual(rows, [{ time: "a" }, { time: "b", dated: true }, { time: "c" }, { time: "d", dated: true }, { time: "e" }]);
+  assert.deepEqual(gaps, [{ after: 0, readings: 2 }, { after: 1, readings: 1 }]);
+});
+
+test("a folder with no upload is told as such, with the files it skipped", async () => {
+  assert.deepEqual(await convertChoice(converter, [], ["notes.txt"]), { kind: "nothing", skipped: ["notes.txt"] });
 });
 
 test("the browser's read failures told apart", () => {
