@@ -34,8 +34,11 @@ export function mergedCsv(rows) {
 }
 
 // What the program reads of a file, as a string of its bytes: files that read alike are one
-// upload, whatever they hold past it; a slot's bytes are a part of it.
-const readText = (bytes) => String.fromCharCode(...bytes.subarray(0, logReadLimit));
+// upload, whatever they hold past it; a slot's bytes are a part of it. This decoding gives
+// every byte a character of its own, a different one for each byte, so equal strings are equal
+// bytes and a slot's bytes are its ten characters.
+const byteDecoder = new TextDecoder("windows-1252");
+const readText = (bytes) => byteDecoder.decode(bytes.subarray(0, logReadLimit));
 
 // A 32-bit scramble, so that sums of scrambled values tell different slots apart.
 function scramble(value) {
