@@ -50,19 +50,33 @@ function scramble(value) {
 // Each distinct ring once: its head, an id for each slot's ten bytes (equal ids, equal bytes)
 // and running sums of the ids scrambled with their slot, so that any run of slots of two rings
 // is told apart at once where the sums differ, and compared id by id only where they agree.
+// Whether two logs hold the same ten bytes in a slot.
+function sameSlot(a, b, slot) {
+  const at = slotAt(slot);
+  for (let byte = at; byte < at + slotSize; ++byte) if (a[byte] !== b[byte]) return false;
+  return true;
+}
+
+// Uploads in a row share most of their slots, so a slot the log before holds byte for byte
+// takes its id from there; only the others are looked up.
 function ringsOf(logs) {
   const slotIds = new Map();
   const rings = new Map();
+  let before = null;
   for (const log of logs) {
     const ids = new Int32Array(slotCount);
     const sums = new Float64Array(slotCount + 1);
     log.read ??= readText(log.bytes);
     for (let slot = 0; slot < slotCount; ++slot) {
-      const key = log.read.substr(slotAt(slot), slotSize);
-      if (!slotIds.has(key)) slotIds.set(key, slotIds.size);
-      ids[slot] = slotIds.get(key);
+      if (before && sameSlot(before.bytes, log.bytes, slot)) ids[slot] = before.ids[slot];
+      else {
+        const key = log.read.substr(slotAt(slot), slotSize);
+        if (!slotIds.has(key)) slotIds.set(key, slotIds.size);
+        ids[slot] = slotIds.get(key);
+      }
       sums[slot + 1] = sums[slot] + scramble(ids[slot] * slotCount + slot);
     }
+    before = { bytes: log.bytes, ids };
     const key = `${log.head} ${ids.join()}`;
     if (!rings.has(key)) rings.set(key, { head: log.head, ids, sums, index: rings.size });
     log.ring = rings.get(key);
