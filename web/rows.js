@@ -64,12 +64,35 @@ export function readRow(line) {
   };
 }
 
+// Uploads of one device print mostly the same lines, day after day: a line read before is not
+// read again. Each line still gets a row of its own, as two readings that print alike are two
+// rows. Past this many lines the rows remembered are forgotten, so that none is kept long.
+const linesRemembered = 20000;
+const rowOfLine = new Map();
+
+function rememberedRow(line) {
+  let row = rowOfLine.get(line);
+  if (row === undefined) {
+    if (rowOfLine.size >= linesRemembered) rowOfLine.clear();
+    row = readRow(line);
+    rowOfLine.set(line, row);
+  }
+  return row && { ...row, parts: [...row.parts] };
+}
+
+const outputDecoder = new TextDecoder();
+
 // Every row of the program's standard output, in its order.
 export function readRows(output) {
-  const text = typeof output === "string" ? output : new TextDecoder().decode(output);
+  const text = typeof output === "string" ? output : outputDecoder.decode(output);
   const lines = text.split(lineEnd);
   if (lines.at(-1) === "") lines.pop();
-  return lines.map(readRow).filter((row) => row !== null);
+  const rows = [];
+  for (const line of lines) {
+    const row = rememberedRow(line);
+    if (row !== null) rows.push(row);
+  }
+  return rows;
 }
 
 // Negative, 0 or positive as the numbers of a come before, equal or come after those of b,
