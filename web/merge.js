@@ -61,7 +61,20 @@ function sameSlot(a, b, slot) {
 // takes its id from there; only the others are looked up.
 function ringsOf(logs) {
   const slotIds = new Map();
+  // The rings by head and sum over every slot, each list checked id by id.
   const rings = new Map();
+  const distinct = [];
+  const sameRing = (head, ids, sums) => {
+    const key = `${head} ${sums[slotCount]}`;
+    const alike = rings.get(key) ?? [];
+    rings.set(key, alike);
+    const found = alike.find((ring) => ring.ids.every((id, slot) => id === ids[slot]));
+    if (found) return found;
+    const ring = { head, ids, sums, index: distinct.length };
+    alike.push(ring);
+    distinct.push(ring);
+    return ring;
+  };
   let before = null;
   for (const log of logs) {
     const ids = new Int32Array(slotCount);
@@ -77,11 +90,9 @@ function ringsOf(logs) {
       sums[slot + 1] = sums[slot] + scramble(ids[slot] * slotCount + slot);
     }
     before = { bytes: log.bytes, ids };
-    const key = `${log.head} ${ids.join()}`;
-    if (!rings.has(key)) rings.set(key, { head: log.head, ids, sums, index: rings.size });
-    log.ring = rings.get(key);
+    log.ring = sameRing(log.head, ids, sums);
   }
-  return [...rings.values()];
+  return distinct;
 }
 
 // The sum over `length` slots from `from` on, round the ring.
