@@ -71,13 +71,12 @@ const linesRemembered = 20000;
 const rowOfLine = new Map();
 
 function rememberedRow(line) {
-  let row = rowOfLine.get(line);
-  if (row === undefined) {
-    if (rowOfLine.size >= linesRemembered) rowOfLine.clear();
-    row = readRow(line);
-    rowOfLine.set(line, row);
-  }
-  return row && { ...row, parts: [...row.parts] };
+  const known = rowOfLine.get(line);
+  if (known !== undefined) return known && { ...known, parts: [...known.parts] };
+  if (rowOfLine.size >= linesRemembered) rowOfLine.clear();
+  const row = readRow(line);
+  rowOfLine.set(line, row);
+  return row;
 }
 
 const outputDecoder = new TextDecoder();
