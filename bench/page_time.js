@@ -1,5 +1,5 @@
-// The page's conversion of one log, timed: the WebAssembly module under node, a fresh instance
-// for every run as the page takes for every file. Prints the median in microseconds and checks
+// The page's conversion of one log, timed: the WebAssembly module under node, each run from an
+// instance as fresh, as the page runs every file. Prints the median in microseconds and checks
 // the rows against the program's.
 //   node page_time.js MODULE.wasm zurvo.dat RUNS ROWS.csv
 import fs from "node:fs";

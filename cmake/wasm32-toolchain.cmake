@@ -12,7 +12,9 @@ set(ZURVODAT_TARGET wasm)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 # Bulk memory turns the core's copies into memory.copy instructions instead of calls to a
-# memcpy no library provides; every browser with WebAssembly of this decade has it.
-set(CMAKE_CXX_FLAGS_INIT "-ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics -mbulk-memory")
+# memcpy no library provides; every browser with WebAssembly of this decade has it. The stack
+# pointer is exported (a mutable global) so that the page can put it back between runs and
+# reuse one instance as a fresh one.
+set(CMAKE_CXX_FLAGS_INIT "-ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics -mbulk-memory -mmutable-globals")
 set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-nostdlib -Wl,--no-entry -Wl,--gc-sections -Wl,--strip-all")
+    "-nostdlib -Wl,--no-entry -Wl,--gc-sections -Wl,--strip-all -Wl,--export=__stack_pointer")

@@ -34,8 +34,11 @@ export function mergedCsv(rows) {
 }
 
 // What the program reads of a file, as a string of its bytes: files that read alike are one
-// upload, whatever they hold past it; a slot's bytes are a part of it.
-const readText = (bytes) => String.fromCharCode(...bytes.subarray(0, logReadLimit));
+// upload, whatever they hold past it; a slot's bytes are a part of it. This decoding gives
+// every byte a character of its own, a different one for each byte, so equal strings are equal
+// bytes and a slot's bytes are its ten characters.
+const byteDecoder = new TextDecoder("windows-1252");
+const readText = (bytes) => byteDecoder.decode(bytes.subarray(0, logReadLimit));
 
 // A 32-bit scramble, so that sums of scrambled values tell different slots apart.
 function scramble(value) {
@@ -47,24 +50,49 @@ function scramble(value) {
 // Each distinct ring once: its head, an id for each slot's ten bytes (equal ids, equal bytes)
 // and running sums of the ids scrambled with their slot, so that any run of slots of two rings
 // is told apart at once where the sums differ, and compared id by id only where they agree.
+// Whether two logs hold the same ten bytes in a slot.
+function sameSlot(a, b, slot) {
+  const at = slotAt(slot);
+  for (let byte = at; byte < at + slotSize; ++byte) if (a[byte] !== b[byte]) return false;
+  return true;
+}
+
+// Uploads in a row share most of their slots, so a slot the log before holds byte for byte
+// takes its id from there; only the others are looked up.
 function ringsOf(logs) {
   const slotIds = new Map();
+  // The rings by head and sum over every slot, each list checked id by id.
   const rings = new Map();
+  const distinct = [];
+  const sameRing = (head, ids, sums) => {
+    const key = `${head} ${sums[slotCount]}`;
+    const alike = rings.get(key) ?? [];
+    rings.set(key, alike);
+    const found = alike.find((ring) => ring.ids.every((id, slot) => id === ids[slot]));
+    if (found) return found;
+    const ring = { head, ids, sums, index: distinct.length };
+    alike.push(ring);
+    distinct.push(ring);
+    return ring;
+  };
+  let before = null;
   for (const log of logs) {
     const ids = new Int32Array(slotCount);
     const sums = new Float64Array(slotCount + 1);
     log.read ??= readText(log.bytes);
     for (let slot = 0; slot < slotCount; ++slot) {
-      const key = log.read.substr(slotAt(slot), slotSize);
-      if (!slotIds.has(key)) slotIds.set(key, slotIds.size);
-      ids[slot] = slotIds.get(key);
+      if (before && sameSlot(before.bytes, log.bytes, slot)) ids[slot] = before.ids[slot];
+      else {
+        const key = log.read.substr(slotAt(slot), slotSize);
+        if (!slotIds.has(key)) slotIds.set(key, slotIds.size);
+        ids[slot] = slotIds.get(key);
+      }
       sums[slot + 1] = sums[slot] + scramble(ids[slot] * slotCount + slot);
     }
-    const key = `${log.head} ${ids.join()}`;
-    if (!rings.has(key)) rings.set(key, { head: log.head, ids, sums, index: rings.size });
-    log.ring = rings.get(key);
+    before = { bytes: log.bytes, ids };
+    log.ring = sameRing(log.head, ids, sums);
   }
-  return [...rings.values()];
+  return distinct;
 }
 
 // The sum over `length` slots from `from` on, round the ring.

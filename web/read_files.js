@@ -60,12 +60,16 @@ export function convertContent(converter, name, content) {
 
 // A chosen entry's content: a folder (which only a drop can tell) as a folder, so that the
 // program says what it says of one; a file's first bytes, or why they could not be read (a
-// dropped folder the browser would not open: `failure` already).
+// dropped folder the browser would not open: `failure` already). The file is read whole: a
+// slice of it, or its size, makes the browser look at the disk there and then, file by file,
+// while a read waits for it out of the way. A log is no longer than the program reads of it;
+// only a file that is no log pays for its length.
 async function contentOf({ file, folder, failure }) {
   if (failure) return { failure };
   if (folder) return { folder: true };
   try {
-    return { bytes: new Uint8Array(await file.slice(0, logReadLimit).arrayBuffer()), size: file.size };
+    const whole = await file.arrayBuffer();
+    return { bytes: new Uint8Array(whole.byteLength > logReadLimit ? whole.slice(0, logReadLimit) : whole), size: whole.byteLength };
   } catch (error) {
     return { failure: readFailureOf(error) };
   }

@@ -78,6 +78,15 @@ export function ringFull(bytes) {
   return true;
 }
 
+// Where a printed time's day comes, after its year and month.
+const printedDayAt = 2;
+
+// Whether a slot's day, hour, minute and second are those of a printed time.
+function printedAs(time, parts) {
+  for (let at = 0; at < time.length; ++at) if (time[at] !== parts[printedDayAt + at]) return false;
+  return true;
+}
+
 // The slot each row of the log's conversion came from. The rows are the walk's accepted
 // entries oldest first, the ring head's last, so row j lies count - 1 - j steps of next from
 // the head. A row whose day and time are not its slot's belongs to another log: that is a
@@ -86,8 +95,7 @@ export function rowSlots(bytes, rows) {
   const slots = new Array(rows.length);
   let slot = ringHead(bytes);
   for (let index = rows.length - 1; index >= 0; --index, slot = next(slot)) {
-    const printed = rows[index].parts.slice(2);
-    if (slotTime(bytes, slot).some((field, at) => field !== printed[at]))
+    if (!printedAs(slotTime(bytes, slot), rows[index].parts))
       throw new Error(`row ${index + 1} is not the entry of its slot: "${rows[index].line}"`);
     slots[index] = slot;
   }

@@ -10,9 +10,17 @@ const minutesPerHour = 60;
 const secondsPerMinute = 60;
 const monthsPerYear = 12;
 
-// The last day of a month of the Gregorian calendar (month 1 to 12).
+// Date.UTC takes years below this one for years of the 1900s.
+const firstFullYear = 100;
+const monthLengths = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
+const february = 2;
+const isLeapYear = (year) => (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0;
+
+// The last day of a month of the Gregorian calendar (month 1 to 12); a year below 100 as
+// Date.UTC takes it.
 function monthLength(year, month) {
-  return new Date(Date.UTC(year, month, 0)).getUTCDate();
+  if (year < firstFullYear) return new Date(Date.UTC(year, month, 0)).getUTCDate();
+  return month === february && isLeapYear(year) ? monthLengths[month - 1] + 1 : monthLengths[month - 1];
 }
 
 // Milliseconds of UTC for a printed time that names a real moment, or null: the log has no
@@ -20,6 +28,7 @@ function monthLength(year, month) {
 function calendarTime(parts) {
   if (!isCalendarTime(parts)) return null;
   const [year, month, day, hour, minute, second] = parts;
+  if (year >= firstFullYear) return Date.UTC(year, month - 1, day, hour, minute, second);
   const when = new Date(0);
   // Set apart from the two-digit years that Date.UTC would move into the 1900s.
   when.setUTCFullYear(year, month - 1, day);
@@ -55,12 +64,34 @@ export function readRow(line) {
   };
 }
 
+// Uploads of one device print mostly the same lines, day after day: a line read before is not
+// read again. Each line still gets a row of its own, as two readings that print alike are two
+// rows. Past this many lines the rows remembered are forgotten, so that none is kept long.
+const linesRemembered = 20000;
+const rowOfLine = new Map();
+
+function rememberedRow(line) {
+  const known = rowOfLine.get(line);
+  if (known !== undefined) return known && { ...known, parts: [...known.parts] };
+  if (rowOfLine.size >= linesRemembered) rowOfLine.clear();
+  const row = readRow(line);
+  rowOfLine.set(line, row);
+  return row;
+}
+
+const outputDecoder = new TextDecoder();
+
 // Every row of the program's standard output, in its order.
 export function readRows(output) {
-  const text = typeof output === "string" ? output : new TextDecoder().decode(output);
+  const text = typeof output === "string" ? output : outputDecoder.decode(output);
   const lines = text.split(lineEnd);
   if (lines.at(-1) === "") lines.pop();
-  return lines.map(readRow).filter((row) => row !== null);
+  const rows = [];
+  for (const line of lines) {
+    const row = rememberedRow(line);
+    if (row !== null) rows.push(row);
+  }
+  return rows;
 }
 
 // Negative, 0 or positive as the numbers of a come before, equal or come after those of b,

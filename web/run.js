@@ -10,9 +10,27 @@ const folderSize = -2;
 
 // file: the file's first bytes (as many as it has, or more than the module reads) and its
 // whole size, or { folder: true } for a folder; null when there is no file at all.
+// The core's statics belong to one run. An instance is reused only as a fresh one: its memory
+// put back as instantiation left it and its stack pointer (the module's one mutable global)
+// reset; a module that does not export that pointer, or whose memory has grown, gets a new
+// instance for every run.
+const fresh = new WeakMap();
+
+function freshInstance(module) {
+  const kept = fresh.get(module);
+  if (kept && kept.exports.memory.buffer.byteLength === kept.memory.length) {
+    new Uint8Array(kept.exports.memory.buffer).set(kept.memory);
+    kept.exports.__stack_pointer.value = kept.stack;
+    return kept.exports;
+  }
+  const { exports } = new WebAssembly.Instance(module, {});
+  if (exports.__stack_pointer instanceof WebAssembly.Global)
+    fresh.set(module, { exports, memory: new Uint8Array(exports.memory.buffer).slice(), stack: exports.__stack_pointer.value });
+  return exports;
+}
+
 export function runZurvodat(module, args, file) {
-  // The core's statics belong to one run, so every run gets an instance of its own.
-  const exports = new WebAssembly.Instance(module, {}).exports;
+  const exports = freshInstance(module);
   const memory = () => new Uint8Array(exports.memory.buffer);
   const commandLine = new TextEncoder().encode(args.map((a) => a + "\0").join(""));
   if (commandLine.length > exports.zurvodat_arguments_capacity())

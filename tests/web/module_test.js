@@ -8,6 +8,7 @@ import path from "node:path";
 import test from "node:test";
 import { referenceDate } from "../../web/log.js";
 import { dateRangeName, firstStepBack, readRow, readRows } from "../../web/rows.js";
+import { runZurvodat } from "../../web/run.js";
 import { fromEnvironment } from "./inputs.js";
 
 const [moduleFile, casesDir] = fromEnvironment("ZURVODAT_WASM", "ZURVODAT_CASES");
@@ -117,4 +118,22 @@ test("the module's guards on the command line", () => {
   cut.set(encoder.encode("-c"), capacity - 2);
   assert.deepEqual(runRaw(cut, 2).err, usage.err, "a cut-off last argument");
   assert.equal(runRaw(encoder.encode("zurvodat\0-c\0"), 2).err, "zurvo.dat: No such file or directory\r\n");
+});
+
+// The page runs every file on one module, whose instance is reused: each run must get exactly
+// what it gets from an instance never run before, whatever ran before it (a refusal, the usage
+// screen, a full ring), in either order.
+test("each run on a reused module as on a fresh one", () => {
+  const folders = fs.readFileSync(path.join(casesDir, "index.txt"), "latin1").split("\n").filter(Boolean).map((line) => line.split(" ")[0]);
+  const runs = folders.map((folder) => {
+    const args = fs.readFileSync(path.join(casesDir, folder, "args.txt"), "latin1").split("\n").slice(0, -1);
+    const logFile = path.join(casesDir, folder, "zurvo.dat");
+    const bytes = fs.existsSync(logFile) ? fs.readFileSync(logFile) : null;
+    return { folder, args: ["zurvodat", ...args], file: bytes && { bytes, size: bytes.length } };
+  });
+  const alone = runs.map((run) => runZurvodat(new WebAssembly.Module(fs.readFileSync(moduleFile)), run.args, run.file));
+  for (const order of [runs, [...runs].reverse()]) {
+    const shared = new WebAssembly.Module(fs.readFileSync(moduleFile));
+    for (const run of order) assert.deepEqual(runZurvodat(shared, run.args, run.file), alone[runs.indexOf(run)], run.folder);
+  }
 });

@@ -68,7 +68,7 @@ test("the browser's read failures told apart", () => {
 function heldFile(name, bytes) {
   let release;
   const done = new Promise((resolve) => { release = resolve; });
-  const file = { name, size: bytes.length, started: false, slice: () => ({ arrayBuffer: () => { file.started = true; return done.then(() => bytes.buffer); } }) };
+  const file = { name, size: bytes.length, started: false, arrayBuffer: () => { file.started = true; return done.then(() => bytes.buffer); } };
   return { file, release };
 }
 
@@ -92,8 +92,8 @@ test("a file that could not be read is told as such, the others converted", { sk
   const device = new Device(8, "2027-01-01");
   device.runUntil("2027-01-10", 12);
   const { bytes } = device.upload();
-  const good = { name: "good.dat", size: bytes.length, slice: () => ({ arrayBuffer: async () => bytes.buffer }) };
-  const gone = { name: "gone.dat", size: bytes.length, slice: () => ({ arrayBuffer: async () => { throw Object.assign(new Error("gone"), { name: "NotFoundError" }); } }) };
+  const good = { name: "good.dat", size: bytes.length, arrayBuffer: async () => bytes.buffer };
+  const gone = { name: "gone.dat", size: bytes.length, arrayBuffer: async () => { throw Object.assign(new Error("gone"), { name: "NotFoundError" }); } };
   const result = await convertChoice(converter, [{ file: gone, folder: false }, { file: good, folder: false }]);
   assert.deepEqual(result.uploads.map((upload) => [upload.name, upload.kind, upload.failure]), [["gone.dat", "unread", readFailures.missing], ["good.dat", "done", undefined]]);
   assert.equal(result.merge.reason, "tooFew");
@@ -125,7 +125,7 @@ function trappingModule() {
 
 test("a module that fails before the program answers ends the choice, the file told as unreadable", async () => {
   const bytes = new Uint8Array(4096);
-  const file = (name) => ({ name, size: bytes.length, slice: () => ({ arrayBuffer: async () => bytes.buffer }) });
+  const file = (name) => ({ name, size: bytes.length, arrayBuffer: async () => bytes.buffer });
   for (const count of [1, 2]) {
     const entries = Array.from({ length: count }, (_, index) => ({ file: file(`telk${index}.dat`), folder: false }));
     const result = await convertChoice(trappingModule(), entries);

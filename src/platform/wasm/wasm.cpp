@@ -3,7 +3,8 @@
 // module's memory, calls zurvodat_run (src/entry/wasm.cpp), and reads both output channels back
 // once the run has ended. A run ends by a trap (the page sees a RuntimeError) after its status
 // is set; a trap with no status set is a fault of the module itself. Every static here, like
-// the core's, is one run's: the page takes a fresh instance for each file.
+// the core's, is one run's: the page starts each file from an instance as fresh (its memory
+// and its stack pointer put back as instantiation left them).
 #include "platform/wasm/page.h"
 
 #include "platform/services.h"
