@@ -58,18 +58,39 @@ export function convertContent(converter, name, content) {
   };
 }
 
+// A file's first bytes, as many as the program reads, from its stream: a slice of it, or its
+// size, makes the browser look at the disk there and then, file by file, while a stream's read
+// waits for it out of the way; and however long the file, no more than that is held. The
+// stream's error says less than a slice's, so a file the stream can't read is asked again by
+// a slice, whose error tells a file gone from a file changed.
+async function firstBytes(file) {
+  const reader = file.stream().getReader();
+  const bytes = new Uint8Array(logReadLimit);
+  let size = 0;
+  try {
+    while (size < logReadLimit) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      const taken = value.subarray(0, logReadLimit - size);
+      bytes.set(taken, size);
+      size += taken.length;
+    }
+  } catch {
+    return { bytes: new Uint8Array(await file.slice(0, logReadLimit).arrayBuffer()), size: file.size };
+  } finally {
+    reader.cancel().catch(() => {});
+  }
+  return { bytes: bytes.slice(0, size), size };
+}
+
 // A chosen entry's content: a folder (which only a drop can tell) as a folder, so that the
 // program says what it says of one; a file's first bytes, or why they could not be read (a
-// dropped folder the browser would not open: `failure` already). The file is read whole: a
-// slice of it, or its size, makes the browser look at the disk there and then, file by file,
-// while a read waits for it out of the way. A log is no longer than the program reads of it;
-// only a file that is no log pays for its length.
+// dropped folder the browser would not open: `failure` already).
 async function contentOf({ file, folder, failure }) {
   if (failure) return { failure };
   if (folder) return { folder: true };
   try {
-    const whole = await file.arrayBuffer();
-    return { bytes: new Uint8Array(whole.byteLength > logReadLimit ? whole.slice(0, logReadLimit) : whole), size: whole.byteLength };
+    return await firstBytes(file);
   } catch (error) {
     return { failure: readFailureOf(error) };
   }

@@ -522,11 +522,19 @@ test("a newer choice is not overwritten by an older one still converting", async
   const { example } = shared;
   // The older choice's reads are held until the newer choice is shown, as a slow disk would.
   await page.evaluate(() => {
-    const read = Blob.prototype.arrayBuffer;
+    const stream = Blob.prototype.stream;
     const held = new Promise((resolve) => { window.releaseReads = resolve; });
-    Blob.prototype.arrayBuffer = function heldRead() {
-      Blob.prototype.arrayBuffer = read;
-      return held.then(() => read.call(this));
+    Blob.prototype.stream = function heldStream() {
+      Blob.prototype.stream = stream;
+      const reader = stream.call(this).getReader();
+      return new ReadableStream({
+        async pull(controller) {
+          await held;
+          const { done, value } = await reader.read();
+          if (done) controller.close();
+          else controller.enqueue(value);
+        },
+      });
     };
   });
   await choose(page, shared.weekly);

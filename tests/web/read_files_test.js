@@ -64,12 +64,31 @@ test("the browser's read failures told apart", () => {
   for (const [name, failure] of cases) assert.equal(readFailureOf(name ? Object.assign(new Error("x"), { name }) : {}), failure, name);
 });
 
+// A chosen file as the browser hands it: its bytes by a stream or by a slice; a read held until
+// `held` settles; a file that fails, whose stream tells nothing but whose slice names the error.
+function chosenFile(name, bytes, { held = null, error = null } = {}) {
+  const file = {
+    name, size: bytes.length, started: false,
+    stream() {
+      file.started = true;
+      return new ReadableStream({
+        async pull(controller) {
+          await held;
+          if (error) controller.error(new TypeError("the stream failed"));
+          else { controller.enqueue(bytes); controller.close(); }
+        },
+      });
+    },
+    slice: (from, to) => ({ arrayBuffer: async () => { if (error) throw error; return bytes.slice(from, to).buffer; } }),
+  };
+  return file;
+}
+
 // A chosen file whose read ends only when the test says so.
 function heldFile(name, bytes) {
   let release;
-  const done = new Promise((resolve) => { release = resolve; });
-  const file = { name, size: bytes.length, started: false, arrayBuffer: () => { file.started = true; return done.then(() => bytes.buffer); } };
-  return { file, release };
+  const held = new Promise((resolve) => { release = resolve; });
+  return { file: chosenFile(name, bytes, { held }), release };
 }
 
 test("every file read at once, not one after another", { skip: noModule }, async () => {
@@ -92,11 +111,32 @@ test("a file that could not be read is told as such, the others converted", { sk
   const device = new Device(8, "2027-01-01");
   device.runUntil("2027-01-10", 12);
   const { bytes } = device.upload();
-  const good = { name: "good.dat", size: bytes.length, arrayBuffer: async () => bytes.buffer };
-  const gone = { name: "gone.dat", size: bytes.length, arrayBuffer: async () => { throw Object.assign(new Error("gone"), { name: "NotFoundError" }); } };
+  const good = chosenFile("good.dat", bytes);
+  const gone = chosenFile("gone.dat", bytes, { error: Object.assign(new Error("gone"), { name: "NotFoundError" }) });
   const result = await convertChoice(converter, [{ file: gone, folder: false }, { file: good, folder: false }]);
   assert.deepEqual(result.uploads.map((upload) => [upload.name, upload.kind, upload.failure]), [["gone.dat", "unread", readFailures.missing], ["good.dat", "done", undefined]]);
   assert.equal(result.merge.reason, "tooFew");
+});
+
+test("a file of any length is read only as far as the program reads", { skip: noModule }, async () => {
+  const device = new Device(9, "2027-01-01");
+  device.runUntil("2027-01-10", 12);
+  const { bytes } = device.upload();
+  let pulls = 0;
+  // A file that never ends, in pieces smaller than a log.
+  const endless = {
+    name: "endless.dat",
+    stream: () => new ReadableStream({
+      pull(controller) {
+        const at = (pulls++ % 8) * 512;
+        controller.enqueue(bytes.slice(at, at + 512));
+      },
+    }),
+  };
+  const result = await convertChoice(converter, [{ file: endless, folder: false }]);
+  assert.equal(result.kind, "done");
+  assert.deepEqual(result.bytes, bytes.slice(0, 4096));
+  assert.ok(pulls <= 9, `${pulls} pieces read`);
 });
 
 // A module with the program's exports whose run traps before it sets a status, as a fault of
@@ -125,7 +165,7 @@ function trappingModule() {
 
 test("a module that fails before the program answers ends the choice, the file told as unreadable", async () => {
   const bytes = new Uint8Array(4096);
-  const file = (name) => ({ name, size: bytes.length, arrayBuffer: async () => bytes.buffer });
+  const file = (name) => chosenFile(name, bytes);
   for (const count of [1, 2]) {
     const entries = Array.from({ length: count }, (_, index) => ({ file: file(`telk${index}.dat`), folder: false }));
     const result = await convertChoice(trappingModule(), entries);
