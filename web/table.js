@@ -1,11 +1,12 @@
 // The table of rows: one line a reading, as printed, and one line for each gap of a merged
 // series, between the readings around it. A line takes focus by the arrow keys, one stop for
-// the whole table. A long series leaves the lines out of sight unlaid (the style's
+// the whole table. A long table leaves the lines out of sight unlaid (the style's
 // content-visibility), every line still in the page for search, print and screen readers.
 import { setText } from "./nodes.js";
 
-// More readings than one log can hold: only a merge makes such a series.
-const longSeries = 357;
+// More lines than the table's box shows at once: laying out only those in sight then pays, for
+// one log's ring as for a year's series.
+const longTable = 100;
 
 // The table's lines by reading, kept with the table they were made for.
 let lines = [];
@@ -24,7 +25,7 @@ function cell(line, text, attributes = {}) {
 export function fillTable(table, rows, gaps, t) {
   const fragment = document.createDocumentFragment();
   const gapAfter = new Map(gaps.map((gap) => [gap.after, gap.readings]));
-  const long = rows.length > longSeries;
+  const long = rows.length > longTable;
   const dating = rows.some((row) => row.dated);
   lines = rows.map((row, index) => {
     const line = document.createElement("tr");
