@@ -171,7 +171,9 @@ const { browser, close } = await launch(chromium);
 try {
   const series = writeSeries(folder);
   const tabs = {};
-  for (const [name, file] of [["baseline", baselinePage], ["tree", page]]) {
+  // The two rings each in a tab of their own, so that neither runs where a year of uploads has
+  // just been: the comparison is of the pages, not of what the tab was left holding.
+  for (const [name, file] of [["baseline", baselinePage], ["ring", page], ["tree", page]]) {
     const tab = await (await browser.createBrowserContext()).newPage();
     await tab.setViewport({ width: 1200, height: 900 });
     await tab.evaluateOnNewDocument(stopwatch);
@@ -180,7 +182,7 @@ try {
   }
   const choices = [
     { key: "baseline", tab: tabs.baseline, files: [ringLog], rows: Number(ringRows), what: "one full ring" },
-    { key: "ring", tab: tabs.tree, files: [ringLog], rows: Number(ringRows), what: "one full ring" },
+    { key: "ring", tab: tabs.ring, files: [ringLog], rows: Number(ringRows), what: "one full ring" },
     { key: "weekly", tab: tabs.tree, files: series.weekly, what: "52 weekly uploads" },
     { key: "busy", tab: tabs.tree, files: series.busy, what: "365 daily uploads, busy device" },
     { key: "idle", tab: tabs.tree, files: series.idle, what: "365 daily uploads, idle device" },
