@@ -5,7 +5,7 @@
 #   drop_test.sh WORK_DIR ZURVODAT_EXE
 # zurvodat-drop.exe is taken from beside ZURVODAT_EXE, as the zip has them, and both go into a
 # folder whose path has blanks and Japanese, as an owner's may. Each case has a folder of its
-# own in WORK_DIR/drop, which is also the current folder of its drop; the wine prefix is
+# own, which is also the current folder of its drop, left in WORK_DIR/drop; the wine prefix is
 # WORK_DIR/wineprefix, kept.
 set -euo pipefail
 # shellcheck source=../lib/common.sh
@@ -15,9 +15,18 @@ expect_arguments 2 2 "WORK_DIR ZURVODAT_EXE" $#
 work=$(realpath "$1")
 exe=$(realpath "$2")
 examples=$top_of_tree/examples
-drop=$work/drop
+# A console's lines are 80 columns, as an owner's window is, and a dropped path's line must not
+# wrap wherever the tree stands: the cases are made in a folder of a short path of their own,
+# and moved to WORK_DIR/drop when the test ends, to be looked at.
+drop=$(mktemp -d /tmp/zurvodat-drop.XXXXXX)
+kept=$work/drop
+remove_tree "$kept"
+keep_cases() {
+    end_started 2>/dev/null
+    mv "$drop" "$kept" 2>/dev/null || remove_tree "$drop"
+}
+trap keep_cases EXIT
 app="$drop/Program Files/記録 ツール"
-remove_tree "$drop"
 mkdir -p "$app"
 cp "$exe" "$(dirname "$exe")/zurvodat-drop.exe" "$app/"
 drop_program=$(windows_path "$app/zurvodat-drop.exe")
