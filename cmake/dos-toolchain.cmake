@@ -15,12 +15,14 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 # Small before fast: besides what a freestanding real-mode image needs, each flag here makes
 # zurvodat.com smaller, as a build without it shows: -mpreferred-stack-boundary=2, -flto (the
 # core's small functions inline across files), -Oz rather than -Os, and -fno-jump-tables. The
-# same flags go to the link, where LTO compiles.
+# same flags go to the link, where LTO compiles. The objects keep their plain code beside the
+# LTO's (-ffat-lto-objects) so that CMake finds its compiler checks' strings in them: in LTO's
+# bytes alone, some are encoded, which ones depending on the folder the tree is in.
 set(CMAKE_CXX_FLAGS_INIT
     "-m16 -march=i386 -ffreestanding -fno-pic -fno-exceptions -fno-rtti -fno-threadsafe-statics \
 -fno-stack-protector -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-ident \
 -ffunction-sections -fdata-sections -fomit-frame-pointer \
--mpreferred-stack-boundary=2 -fno-jump-tables -flto")
+-mpreferred-stack-boundary=2 -fno-jump-tables -flto -ffat-lto-objects")
 # Set in the cache here, or CMake would add its own -Os after it.
 set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz" CACHE STRING "Flags of the MinSizeRel build")
 set(CMAKE_EXE_LINKER_FLAGS_INIT
