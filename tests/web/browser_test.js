@@ -292,17 +292,19 @@ async function answeringServer() {
   return { server, asked, url: `http://127.0.0.1:${server.address().port}/` };
 }
 
+// The selected row, the point's text, the cursor's place and, read in the same moment (a plot
+// redrawn for a new width moves every point), the place of the selected row's point.
 const selectedRow = (page) => page.evaluate(() => {
   const row = document.querySelector("#rows tr.selected");
   const cursor = document.querySelector("#plot .cursor");
-  return { index: row ? Number(row.dataset.index) : -1, point: document.getElementById("point").textContent, cursor: cursor && cursor.getAttribute("visibility") === "visible" ? Number(cursor.getAttribute("cx")) : null };
+  const mark = row && document.querySelector(`#plot [data-row="${row.dataset.index}"]`);
+  const box = mark?.getBBox();
+  return {
+    index: row ? Number(row.dataset.index) : -1, point: document.getElementById("point").textContent,
+    cursor: cursor && cursor.getAttribute("visibility") === "visible" ? Number(cursor.getAttribute("cx")) : null,
+    at: box ? box.x + box.width / 2 : null,
+  };
 });
-const pointX = (page, index) => page.evaluate((i) => {
-  const mark = document.querySelector(`#plot [data-row="${i}"]`);
-  if (!mark) return null;
-  const box = mark.getBBox();
-  return box.x + box.width / 2;
-}, index);
 // Where a reading's point is on the screen, or null when it is not drawn.
 const pointOnScreen = (page, index) => page.evaluate((i) => {
   const mark = document.querySelector(`#plot [data-row="${i}"]`);
@@ -893,10 +895,10 @@ test("the plot and the table, by mouse and keyboard", async ({ page, expect }) =
   expect("End on the plot picks the newest row", picked.index === rows.length - 1 && picked.point === texts.ja.point(readRowOf(rows.at(-1))), `picked ${JSON.stringify(picked)}`);
   await page.keyboard.press("ArrowLeft");
   picked = await selectedRow(page);
-  expect("an arrow key steps to the row before", picked.index === rows.length - 2 && near(picked.cursor, await pointX(page, rows.length - 2)), `picked ${JSON.stringify(picked)}`);
+  expect("an arrow key steps to the row before", picked.index === rows.length - 2 && near(picked.cursor, picked.at), `picked ${JSON.stringify(picked)}`);
   await page.click("#rows tbody tr:nth-child(2)");
   picked = await selectedRow(page);
-  expect("a row clicked selects its point", picked.index === 1 && near(picked.cursor, await pointX(page, 1)), `picked ${JSON.stringify(picked)}`);
+  expect("a row clicked selects its point", picked.index === 1 && near(picked.cursor, picked.at), `picked ${JSON.stringify(picked)}`);
   await page.focus("#rows tbody tr:nth-child(2)");
   await page.keyboard.press("ArrowDown");
   await page.keyboard.press("Enter");
@@ -929,7 +931,7 @@ test("a row chosen outside the span brings its day into the plot", async ({ page
   await page.click("#rows tbody tr:nth-child(1)");
   const picked = await selectedRow(page);
   const shownAfter = await drawnPoints(page);
-  expect("the first row's point drawn, with the cursor on it", !shownBefore.includes(0) && shownAfter.includes(0) && near(picked.cursor, await pointX(page, 0)), `before ${shownBefore.length} points, after ${JSON.stringify(shownAfter.slice(0, 5))}, cursor ${picked.cursor}`);
+  expect("the first row's point drawn, with the cursor on it", !shownBefore.includes(0) && shownAfter.includes(0) && near(picked.cursor, picked.at), `before ${shownBefore.length} points, after ${JSON.stringify(shownAfter.slice(0, 5))}, cursor ${picked.cursor}`);
 });
 
 test("the next file opens on its own newest readings, nothing chosen", async ({ page, expect }) => {
