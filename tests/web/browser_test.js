@@ -314,6 +314,15 @@ const pointOnScreen = (page, index) => page.evaluate((i) => {
 }, index);
 const drawnPoints = (page) => page.evaluate(() => [...document.querySelectorAll("#plot [data-row]")].map((mark) => Number(mark.dataset.row)));
 
+// Clicks a line of the table as a person would: once it is in sight and laid out. A long
+// table lays out its lines as they come into sight, at their own height, so a click aimed at a
+// line before its frame has run may land on another.
+async function clickLine(page, number) {
+  const selector = `#rows tbody tr:nth-child(${number})`;
+  await page.$eval(selector, (line) => line.scrollIntoView({ block: "nearest" }));
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  await page.click(selector);
+}
 const near = (a, b) => a !== null && b !== null && Math.abs(a - b) < 0.01;
 
 // Each test: a name, and a body given a fresh page and its expect(label, holds, problem).
@@ -896,7 +905,7 @@ test("the plot and the table, by mouse and keyboard", async ({ page, expect }) =
   await page.keyboard.press("ArrowLeft");
   picked = await selectedRow(page);
   expect("an arrow key steps to the row before", picked.index === rows.length - 2 && near(picked.cursor, picked.at), `picked ${JSON.stringify(picked)}`);
-  await page.click("#rows tbody tr:nth-child(2)");
+  await clickLine(page, 2);
   picked = await selectedRow(page);
   expect("a row clicked selects its point", picked.index === 1 && near(picked.cursor, picked.at), `picked ${JSON.stringify(picked)}`);
   await page.focus("#rows tbody tr:nth-child(2)");
@@ -928,7 +937,7 @@ test("a row chosen outside the span brings its day into the plot", async ({ page
   await mergeShown(page, "the merge");
   await page.click('input[name="span"][value="day"]');
   const shownBefore = await drawnPoints(page);
-  await page.click("#rows tbody tr:nth-child(1)");
+  await clickLine(page, 1);
   const picked = await selectedRow(page);
   const shownAfter = await drawnPoints(page);
   expect("the first row's point drawn, with the cursor on it", !shownBefore.includes(0) && shownAfter.includes(0) && near(picked.cursor, picked.at), `before ${shownBefore.length} points, after ${JSON.stringify(shownAfter.slice(0, 5))}, cursor ${picked.cursor}`);
@@ -939,7 +948,7 @@ test("the next file opens on its own newest readings, nothing chosen", async ({ 
   await choose(page, filesOf(scenario("month-apart")));
   await mergeShown(page, "the merge");
   await page.click('input[name="span"][value="day"]');
-  await page.click("#rows tbody tr:nth-child(1)");
+  await clickLine(page, 1);
   await choose(page, [example.file]);
   await result(page, "the next file");
   const picked = await selectedRow(page);
