@@ -64,10 +64,10 @@ export function plottable(rows) {
 }
 
 // The midnight (UTC, as every row's time is read) that begins the day of a time.
-const dayStart = (when) => Math.floor(when / day) * day;
+export const dayStart = (when) => Math.floor(when / day) * day;
 
 // The times of the rows that have one, in the rows' order.
-const timesOf = (rows, indices = plottable(rows)) => indices.map((index) => rows[index].when);
+export const timesOf = (rows, indices = plottable(rows)) => indices.map((index) => rows[index].when);
 
 // The whole of the rows' times. Less than a day still gets a day's width, around the readings.
 function wholeWindow(times) {

@@ -1,11 +1,8 @@
 // The plot as the user works it: drawn for the span shown, the gaps of a merged series as
 // bands, the cursor on the chosen reading, and the reading under the pointer or the arrow
 // keys' next one.
-import { drawPlot, nearestPoint, plotHeight, plottable, spans, spanWindow } from "./plot.js";
+import { dayStart, drawPlot, nearestPoint, plotHeight, plottable, spans, spanWindow, timesOf } from "./plot.js";
 
-// The calendar times of the rows, or an empty list.
-const timesOf = (rows) => rows.filter((row) => row.when !== null).map((row) => row.when);
-const dayStart = (when) => Math.floor(when / spans.day) * spans.day;
 
 // A day's or a week's window that ends with the day of when, but never starts before the day
 // of the first reading nor ends after the day of the newest: short series start from their

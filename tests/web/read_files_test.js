@@ -10,11 +10,12 @@ import { test } from "node:test";
 import { fileURLToPath } from "node:url";
 import { convertChoice, convertContent, folderChoice, mergeOf, readFailureOf, readFailures, seriesRows, uniqueNames, withinFolder } from "../../web/read_files.js";
 import { Device } from "./device.js";
+import { required } from "./require.js";
 
 const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const moduleFile = process.env.ZURVODAT_WASM ?? path.join(top, "build/web/zurvodat.wasm");
-const noModule = fs.existsSync(moduleFile) ? false : `no module at ${moduleFile}`;
-if (noModule && process.env.CI === "true") throw new Error(noModule);
+const lacking = `no module at ${moduleFile}`;
+const noModule = required("the reading module's tests", fs.existsSync(moduleFile), lacking) ? false : lacking;
 const converter = noModule ? null : new WebAssembly.Module(fs.readFileSync(moduleFile));
 
 test("names made unique, from the path where the input gives one", () => {
